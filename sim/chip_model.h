@@ -1,0 +1,65 @@
+// The video processor as the program sees it through its driver: the register
+// space with bank selection, the blocks whose registers read back more than
+// was written, the DDR memory and the signals at its input ports.
+#pragma once
+
+#include "platform/clock.h"
+#include "sim/active_area.h"
+#include "sim/chip_inputs.h"
+#include "sim/chip_status.h"
+#include "sim/ddr_memory.h"
+#include "sim/further_inputs.h"
+#include "sim/input_measurement.h"
+#include "sim/memory_port.h"
+#include "sim/register_space.h"
+
+#include <cstdint>
+
+namespace c812::sim {
+
+class ChipModel {
+  public:
+    // Power-up: bank 0 selected, all registers 0, no change bit set.
+    explicit ChipModel(Clock& clock, const std::array<Signal, kInputPorts>& inputs = {});
+    ChipModel(const ChipModel&) = delete;
+    ChipModel& operator=(const ChipModel&) = delete;
+
+    // One transfer of width bytes (1 to 4) covering reg .. reg + width - 1,
+    // least significant byte first. Register 0x00 of any bank is the bank
+    // selection: writing it selects a bank, reading it returns the selection.
+    std::uint32_t read(int bank, int reg, int width);
+    void write(int bank, int reg, int width, std::uint32_t value);
+    int selected_bank() const { return selected_bank_; }
+
+    // Contents as stored, without read-back behaviour or side effects.
+    std::uint8_t stored(int bank, int reg) const { return registers_.get(bank, reg); }
+    std::uint32_t stored(int bank, int reg, int width) const {
+        return registers_.word(bank, reg, width);
+    }
+
+    DdrMemory& ddr() { return ddr_; }
+    const DdrMemory& ddr() const { return ddr_; }
+
+    const Signal& input(int port) const { return inputs_.port(port); }
+    // A new signal at a port raises the change bits of the channel it feeds.
+    void set_input(int port, const Signal& signal);
+    static int port_of_channel(int channel) { return ChipInputs::port_of_channel(channel); }
+
+  private:
+    std::uint8_t read_byte(int bank, int reg);
+    void write_byte(int bank, int reg, std::uint8_t value);
+
+    RegisterFile registers_;
+    RegisterRoutes routes_;
+    ChipInputs inputs_;
+    DdrMemory ddr_;
+    int selected_bank_ = 0;
+
+    ChipStatus status_;
+    InputMeasurement measurement_;
+    ActiveAreaMeasurement active_area_;
+    FurtherInputs further_inputs_;
+    MemoryPort memory_port_;
+};
+
+} // namespace c812::sim

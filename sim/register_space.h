@@ -1,0 +1,52 @@
+// The chip's register space: 256 banks of 256 one-byte registers, and the
+// routing of single registers to the behaviour of the block that owns them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace c812::sim {
+
+inline constexpr int kBanks = 256;
+inline constexpr int kRegistersPerBank = 256;
+
+// Plain register contents; multi-byte values are least significant byte first
+// and wrap within their bank.
+class RegisterFile {
+  public:
+    std::uint8_t get(int bank, int reg) const { return bytes_[index(bank, reg)]; }
+    void set(int bank, int reg, std::uint8_t value) { bytes_[index(bank, reg)] = value; }
+    std::uint32_t word(int bank, int reg, int width) const;
+
+  private:
+    static int index(int bank, int reg) { return (bank & 0xFF) * kRegistersPerBank + (reg & 0xFF); }
+
+    std::array<std::uint8_t, kBanks * kRegistersPerBank> bytes_{};
+};
+
+// A register with a read-back behaviour or a side effect. Every write is
+// stored first; written() then sees the new byte.
+class RegisterBehaviour {
+  public:
+    virtual ~RegisterBehaviour() = default;
+    virtual std::uint8_t read(int /*bank*/, int /*reg*/, std::uint8_t stored) { return stored; }
+    virtual void written(int /*bank*/, int /*reg*/, std::uint8_t /*value*/) {}
+};
+
+class RegisterRoutes {
+  public:
+    void route(int bank, int reg, RegisterBehaviour& behaviour);
+    // Routes the width bytes of a multi-byte register.
+    void route(int bank, int reg, int width, RegisterBehaviour& behaviour);
+    RegisterBehaviour* at(int bank, int reg) const;
+
+  private:
+    std::array<RegisterBehaviour*, kBanks * kRegistersPerBank> table_{};
+};
+
+// Byte index (0 = least significant) of a multi-byte value.
+inline std::uint8_t byte_of(std::uint32_t value, int index) {
+    return static_cast<std::uint8_t>(value >> (8 * index));
+}
+
+} // namespace c812::sim

@@ -1,0 +1,10 @@
+// Host selection of the channel and output that later commands act on.
+#pragma once
+
+namespace c812 {
+
+// Channels other than 0 and 1 are refused; the selection stays as it was.
+void Set_Current_Layer(int v);
+void Set_Channel_Select(int v);
+
+} // namespace c812

@@ -1,0 +1,32 @@
+// Access to the video processor's registers through its kernel driver, with
+// the cache of the selected bank. Every chip access of the program passes here.
+#pragma once
+
+#include <cstdint>
+
+namespace c812 {
+
+struct ChipAccessState {
+    int C81x_fd = -1;
+    std::uint8_t C81x_Bank_Backup;
+};
+
+// Bank number that performs no bank selection.
+inline constexpr int kUnbanked = 0x30;
+
+int C81x_VIOC_Init();
+void Set_C81x_Bank_Backup(int bank);
+int C81x_VIOC_Reg_Read(int bank, int reg, int width);
+int C81x_VIOC_Reg_Write(int bank, int reg, int width, int value);
+
+// word = 0xBBRRWW: bank, register, width in bytes; channel 1 adds 11 to the bank.
+int read_C812(int word, int channel);
+int write_C812(int word, int value, int channel);
+
+// Bounded poll of a status register: reads it until (value & mask) == expected
+// or max_polls reads have failed, sleeping interval_us on the program's clock
+// between reads. Returns true when the bits matched.
+bool poll_C812(int word, int channel, int mask, int expected, int max_polls,
+               std::int64_t interval_us);
+
+} // namespace c812

@@ -1,0 +1,7 @@
+#include "core/globals.h"
+
+namespace c812 {
+
+Globals g{};
+
+} // namespace c812

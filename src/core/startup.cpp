@@ -1,0 +1,74 @@
+#include "core/startup.h"
+
+#include "core/chip_access.h"
+#include "core/globals.h"
+#include "core/print.h"
+#include "core/system_param.h"
+#include "core/timer.h"
+#include "input/input_check.h"
+#include "input/mode_table.h"
+
+namespace c812 {
+namespace {
+
+constexpr int kResetSettleUs = 500000;
+
+void prepare_console() {
+    if (!g.os.console->get_attributes(g.init_setting))
+        return;
+    g.pend_setting = g.init_setting;
+    print_line("Pending for 5 secone!");
+    g.pend_setting.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    g.os.console->set_attributes(g.pend_setting);
+}
+
+void load_gpio_module() {
+    g.os.shell->run("mknod " + g.os.home_path("C81X_GPIO_Driver") + " c 219 0");
+    g.os.shell->run("chmod 777 C81X_GPIO_Driver.ko");
+    g.os.shell->run("insmod ./C81X_GPIO_Driver.ko");
+}
+
+} // namespace
+
+int Get_C81X_Version_H() {
+    return 1;
+}
+int Get_C81X_Version_L() {
+    return 95;
+}
+
+void set_evb() {
+    print_line("set_evb: start");
+}
+
+void IP00C812A_Init() {
+    C81x_VIOC_Init();
+    Set_C81x_Bank_Backup(0);
+    Set_C812A_System_Param();
+    Set_C812A_P2_Param();
+    Load_Imode_TBL();
+    C81x_VIOC_Reg_Write(0x00, 0x07, 1, 1);
+    C81x_VIOC_Reg_Write(0x00, 0x07, 1, 0);
+    g.os.clock->sleep_us(kResetSettleUs);
+    MY_SET();
+    g.PM_CNT_CLRM[0] = g.PM_CNT_CLRM[1] = 0;
+    C81x_VIOC_Reg_Write(0x17, 0x74, 4, 0);
+}
+
+void System_Init() {
+    print_line("System initial...\r");
+    print("Version : V%2d.%02d\r\n", Get_C81X_Version_H(), Get_C81X_Version_L());
+    prepare_console();
+    load_gpio_module();
+    g.Quit = 0;
+    Video_Input_Variable_Init();
+    g.Lock_Check_Input_2 = 0;
+    g.imode_p = 0;
+    g.PM_FLIP_90DEGREE_Buf[0] = g.PM_FLIP_90DEGREE_Buf[1] = 0;
+    g.Lock_Check_Input_1 = 0;
+    set_evb();
+    IP00C812A_Init();
+    System_Init_Timer();
+}
+
+} // namespace c812

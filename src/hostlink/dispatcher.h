@@ -1,0 +1,15 @@
+// Execution of one decoded host command frame: the group handler, then the
+// group's status reply and input-check timer restart.
+#pragma once
+
+namespace c812 {
+
+void TaskCommand();
+
+void Task_Debug();
+void Task_Multi_Window_Mode();
+void Task_Scale_Mode();
+void Task_Zoom_Mode();
+void Task_Source_Input();
+
+} // namespace c812

@@ -1,0 +1,156 @@
+#include "input/input_check.h"
+
+#include "core/chip_access.h"
+#include "core/globals.h"
+#include "pipeline/output_frame_wait.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace c812 {
+namespace {
+
+constexpr int kUpdateControl = 0x000402;
+constexpr int kMasterClockMode = 0x8000;
+constexpr int kRateMeasureControl = 0x071201;
+constexpr int kFurtherInputStatus = 0x180A02;
+constexpr int kFurtherInputFormat = 0x180801;
+
+constexpr int kRateSamples = 5;
+// Measured rates this close to 59.94 Hz are taken as exactly 59.94 Hz.
+constexpr int kNtscRateLow = 5991;
+constexpr int kNtscRateSpan = 6;
+constexpr int kNtscRate = 5994;
+
+// 1 kHz: far above any video field rate.
+constexpr double kMaxFieldRate = 100000.0;
+
+constexpr int kHTotalJitter = 20;
+constexpr int kVTotalJitter = 5;
+constexpr int kRateJitter = 500;
+
+int pixels_register(int channel) {
+    return channel == 1 ? 0x1A0E02 : 0x1A0802;
+}
+int lines_register(int channel) {
+    return channel == 1 ? 0x1A1002 : 0x1A0A02;
+}
+
+int selected_input(int channel) {
+    return channel == 0 ? g.PM_SEL_INPUT_MAIN : g.PM_SEL_INPUT_SUB;
+}
+
+bool table_row(int id) {
+    return id >= 0 && id < kModeTableRows;
+}
+
+// A 1000/1001 pair of rates (60.00 and 59.94 Hz) is the same signal.
+bool rate_variants(int fn, int fo) {
+    return fo == static_cast<int>(fn / 1.001) || fn == static_cast<int>(fo / 1.001);
+}
+
+} // namespace
+
+int field_rate_from_counts(int line_period, int lines) {
+    if (line_period < 0 || lines <= 0)
+        return 0;
+    double rate = (g.PS_MCLKO * 100.0 / (line_period + 1)) * 0.5 / lines;
+    // Counts no video signal produces give no rate rather than an overflow.
+    if (!(rate >= 0.0 && rate <= kMaxFieldRate))
+        return 0;
+    return static_cast<int>(rate);
+}
+
+int measure_field_rate(int channel, int& line_period, int& lines) {
+    int old = read_C812(kRateMeasureControl, channel);
+    write_C812(kRateMeasureControl, old & 0x7F, channel);
+    for (int i = 0; i < 3; ++i)
+        wait1_povs();
+    write_C812(kUpdateControl, kMasterClockMode, 0);
+    line_period = read_C812(pixels_register(channel), 0);
+    lines = read_C812(lines_register(channel), 0);
+    write_C812(kUpdateControl, 0, 0);
+    write_C812(kRateMeasureControl, old, channel);
+    return field_rate_from_counts(line_period, lines);
+}
+
+int GetVFreqC812(int channel) {
+    int line_period = 0;
+    int lines = 0;
+    return measure_field_rate(channel, line_period, lines);
+}
+
+int match_mode_row(int htotal, int lines, int fv) {
+    for (int id = 0; id < g.imode_p; ++id) {
+        const Imode_Record& r = g.imode[id];
+        if (static_cast<double>(r.VTOTAL_TOL) > std::fabs(r.VTOTAL - static_cast<double>(lines)) &&
+            std::abs(r.HTOTAL - htotal) < r.HTOTAL_TOL && std::abs(r.FV - fv) < r.FV_TOL)
+            return id;
+    }
+    return -1;
+}
+
+int GetInputFormat_ID(int channel) {
+    int ht = read_C812(pixels_register(channel), 0);
+    int vt = read_C812(lines_register(channel), 0);
+    if (g.PM_DUAL_INPUT != 0)
+        ht *= 2;
+    // Each sample is at most a few hundred thousand, so the sum cannot overflow.
+    int sum = 0;
+    for (int i = 0; i < kRateSamples; ++i)
+        sum += GetVFreqC812(channel);
+    int fv = sum / kRateSamples;
+    if (fv - kNtscRateLow >= 0 && fv - kNtscRateLow <= kNtscRateSpan)
+        fv = kNtscRate;
+    int index = channel == 1 ? 1 : 0;
+    if (g.PM_DUAL_INPUT != 0) {
+        g.InputFormat_FV[0] = g.InputFormat_FV[1] = fv;
+        g.PI_FV[0] = g.PI_FV[1] = fv;
+    } else {
+        g.InputFormat_FV[index] = g.PI_FV[index] = fv;
+    }
+    int id = match_mode_row(ht, vt, fv);
+    g.HTotal_Buf[index] = ht;
+    g.VFreq[index] = fv;
+    g.VTotal_Buf[index] = vt;
+    return id;
+}
+
+int check_input(int channel) {
+    int c = channel == 1 ? 1 : 0;
+    if (g.PM_FREEZE[c] != 0)
+        return 0;
+    int selection = selected_input(c);
+    if (selection == 2 || selection == 3) {
+        int id = -1;
+        if (read_C812(kFurtherInputStatus, 0) & 0x02)
+            id = (read_C812(kFurtherInputFormat, 0) & 0x01) ? 2 : 0;
+        return id != g.PM_SIGMODE[c] ? 1 : 0;
+    }
+    int id = GetInputFormat_ID(c);
+    int old = g.PM_SIGMODE[c];
+    int result;
+    if (id != old) {
+        if (!table_row(id) || !table_row(old))
+            result = 1;
+        else
+            result = rate_variants(g.imode[id].FV, g.imode[old].FV) ? 0 : 1;
+    } else if (std::abs(g.HTotal_Buf[c] - g.HTotal_Buf_Backup[c]) > kHTotalJitter ||
+               std::abs(g.VTotal_Buf[c] - g.VTotal_Buf_Backup[c]) > kVTotalJitter ||
+               std::abs(g.VFreq[c] - g.VFreq_Backup[c]) > kRateJitter) {
+        result = 1;
+    } else {
+        result = 0;
+    }
+    g.VFreq_Backup[c] = g.VFreq[c];
+    g.HTotal_Buf_Backup[c] = g.HTotal_Buf[c];
+    g.VTotal_Buf_Backup[c] = g.VTotal_Buf[c];
+    return result;
+}
+
+void Video_Input_Variable_Init() {
+    g.HDMI_IN_1_Htotal_Buffer = g.HDMI_IN_2_Htotal_Buffer = 0;
+    g.HDMI_IN_1_Change = g.HDMI_IN_2_Change = 1;
+}
+
+} // namespace c812

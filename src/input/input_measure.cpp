@@ -1,0 +1,195 @@
+#include "input/input_measure.h"
+
+#include "core/chip_access.h"
+#include "core/globals.h"
+#include "input/input_check.h"
+
+namespace c812 {
+namespace {
+
+constexpr int kSyncControl = 0x070901;
+constexpr int kSyncMeasureStart = 0x070A02;
+constexpr int kInputStageControl = 0x070801;
+constexpr int kActiveAreaSetup = 0x086B01;
+constexpr int kActiveAreaStart = 0x086201;
+constexpr int kUpdateControl = 0x000402;
+constexpr int kMasterClockMode = 0x8000;
+constexpr int kFurtherInputStatus = 0x180A02;
+
+constexpr int kSyncInvert = 0x18;
+constexpr int kSettleUs = 100000;
+// The active-area measurement normally ends within a frame or two.
+constexpr int kActiveAreaPolls = 1000;
+constexpr int kActiveAreaPollUs = 100;
+
+// Polarity class by sync level code; odd classes get the inversion.
+constexpr int kPolarityClass[16] = {-1, -1, -1, 1, -1, 2, -1, 2, -1, -1, 2, -1, 0, 3, 3, -1};
+
+int index_of(int channel) {
+    return channel == 1 ? 1 : 0;
+}
+
+int selected_input(int channel) {
+    return channel == 1 ? g.PM_SEL_INPUT_SUB : g.PM_SEL_INPUT_MAIN;
+}
+
+bool further_input(int channel) {
+    int selection = selected_input(channel);
+    return selection == 2 || selection == 3;
+}
+
+void set_sync_bits(int channel, int and_mask, int or_bits) {
+    int v = read_C812(kSyncControl, channel);
+    write_C812(kSyncControl, (v & and_mask) | or_bits, channel);
+}
+
+} // namespace
+
+void adjust_genlock_sync(int channel) {
+    if (g.PM_GENLOCK_ON_OFF == 0 || g.GENLOCK_Type != 1)
+        return;
+    if (g.PI_SCAN_MODE[index_of(channel)] != 0) {
+        set_sync_bits(1, 0xFC, 0);
+        set_sync_bits(1, 0xFF, 2);
+    } else {
+        set_sync_bits(1, 0xFF, 3);
+    }
+}
+
+int get_HVtotal(int channel) {
+    write_C812(kSyncMeasureStart, 0x8000, channel);
+    write_C812(kSyncControl, 0, channel);
+    g.os.clock->sleep_us(kSettleUs);
+    int code = 0;
+    if (channel == 0 || channel == 1) {
+        int level_a = channel == 1 ? 0x1A1802 : 0x1A1402;
+        int level_b = channel == 1 ? 0x1A1A02 : 0x1A1602;
+        int a1 = read_C812(level_a, 0);
+        int b1 = read_C812(level_b, 0);
+        write_C812(kSyncControl, kSyncInvert, channel);
+        g.os.clock->sleep_us(kSettleUs);
+        int a2 = read_C812(level_a, 0);
+        int b2 = read_C812(level_b, 0);
+        code = 8 * (a1 > 2) + 4 * (b1 > 2) + 2 * (a2 > 2) + (b2 > 2);
+    } else {
+        write_C812(kSyncControl, kSyncInvert, channel);
+        g.os.clock->sleep_us(kSettleUs);
+    }
+    int polarity_class = further_input(channel) ? 2 : kPolarityClass[code];
+    int c = index_of(channel);
+    if (polarity_class % 2 != 0) {
+        g.PI_SYNC_POL[c] = 1;
+        write_C812(kSyncControl, kSyncInvert, channel);
+    } else {
+        g.PI_SYNC_POL[c] = 0;
+        write_C812(kSyncControl, 0, channel);
+    }
+    Reset_Input_Pol(channel);
+    g.os.clock->sleep_us(kSettleUs);
+    adjust_genlock_sync(channel);
+
+    write_C812(kUpdateControl, kMasterClockMode, 0);
+    int lines = read_C812(channel == 1 ? 0x1A1002 : 0x1A0A02, 0);
+    int line_period = read_C812(channel == 1 ? 0x1A0E02 : 0x1A0802, 0);
+    write_C812(kUpdateControl, 0, 0);
+    if (channel != 0 && channel != 1) {
+        line_period = 0;
+        lines = 0;
+    }
+    if (further_input(channel) && (read_C812(kFurtherInputStatus, 0) & 0x02) == 0) {
+        g.PI_HTOTAL[c] = 0x4000;
+        g.PI_VTOTAL[c] = 0x3FFF;
+    } else {
+        g.PI_HTOTAL[c] = line_period + 1;
+        g.PI_VTOTAL[c] = lines;
+    }
+    return polarity_class;
+}
+
+int reset_input(int channel, int act_hw, int act_vw, int scan_mode, int color_spec, int vtotal,
+                int htotal, int iformat, int sf24, int asp) {
+    int c = index_of(channel);
+    g.PI_SF24[c] = g.PI_ACT_HST[c] = g.PI_ACT_VST[c] = g.PI_ACT_HW[c] = g.PI_ACT_VW[c] = 0;
+    g.PI_IFORMAT[c] = g.PI_ASP[c] = g.PI_SCAN_MODE[c] = g.PI_COLOR_SPEC[c] = 0;
+
+    write_C812(kInputStageControl, 0, channel);
+    write_C812(kActiveAreaSetup, 4, channel);
+    write_C812(kActiveAreaStart, 0x81, channel);
+    write_C812(kActiveAreaStart, 0xA1, channel);
+    // On expiry the results are read as they stand.
+    poll_C812(kActiveAreaStart, channel, 0x20, 0, kActiveAreaPolls, kActiveAreaPollUs);
+    bool second = channel == 1;
+    poll_C812(second ? 0x1A2D01 : 0x1A2101, 0, 0xFF, 2, kActiveAreaPolls, kActiveAreaPollUs);
+    int hs = read_C812(second ? 0x1A3002 : 0x1A2402, 0);
+    int vs = read_C812(second ? 0x1A3202 : 0x1A2602, 0);
+    read_C812(second ? 0x1A3402 : 0x1A2802, 0);
+    read_C812(second ? 0x1A3602 : 0x1A2A02, 0);
+
+    int k = further_input(channel) ? 4 : 1;
+    g.PI_ACT_VST[c] = vs + k;
+    g.PI_ACT_HST[c] = hs + 12;
+    g.PI_ACT_VW[c] = act_vw;
+    g.PI_ACT_HW[c] = act_hw;
+    g.PI_COLOR_SPEC[c] = color_spec;
+    g.PI_VTOTAL[c] = vtotal;
+    g.PI_HTOTAL[c] = htotal;
+    g.PI_IFORMAT[c] = iformat;
+    g.PI_SF24[c] = sf24;
+    g.PI_ASP[c] = asp;
+    g.PI_SCAN_MODE[c] = scan_mode;
+
+    g.PI_FV[c] = measure_field_rate(channel, g.PI_RGFH[c], g.PI_RGFV[c]);
+
+    if (g.PM_FLIP_90DEGREE[c] > 0)
+        g.PI_SCAN_MODE[c] = 0;
+    int s = g.PI_SCAN_MODE[c];
+    g.PM_IPEN[c] = s != 0 ? 1 : 0;
+    g.PM_22PDSQTH[c] = k;
+    g.PM_23PDSQTH[c] = 1;
+    g.PM_MVFLT[c] = 3;
+    g.PM_DIAG[c] = 3;
+    g.PM_IP_DELAY[c] = 1;
+    g.PM_TNR[c] = k == 4 ? 3 : (s == 1 ? 2 : 0);
+    g.PM_24SF[c] = 0;
+    return s;
+}
+
+int get_input(int channel) {
+    get_HVtotal(channel);
+    int id = GetInputFormat_ID(channel);
+    int c = index_of(channel);
+    if (id == -1) {
+        set_sync_bits(channel, 0xFF, 1);
+        g.PI_SCAN_MODE[c] = 0;
+        return -1;
+    }
+    Imode_Record& r = g.imode[id];
+    g.InputFormat_Changed[c] = 1;
+    g.SCAN_MODE_Backup[c] = r.SCAN_MODE;
+    r.IFORMAT = 1;
+    reset_input(channel, r.ACT_HW, r.ACT_VW, r.SCAN_MODE, r.COLOR_SPEC, static_cast<int>(r.VTOTAL),
+                r.HTOTAL, 1, r.SF24, r.ASP);
+    return id;
+}
+
+void Reset_Input_Pol(int channel) {
+    int c = index_of(channel);
+    if (g.PM_NO_SIGNAL_BLACK[c] != 0)
+        return;
+    auto apply = [](int ch) {
+        if (g.PI_SYNC_HV_POL[ch] != 0)
+            set_sync_bits(ch, 0xE7, 0);
+        else
+            set_sync_bits(ch, 0xFF, kSyncInvert);
+    };
+    if (g.PM_DUAL_INPUT != 0) {
+        if (g.PM_SPLIT_OUTPUT == 0) {
+            apply(0);
+            apply(1);
+        }
+        return;
+    }
+    apply(c);
+}
+
+} // namespace c812

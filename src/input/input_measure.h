@@ -1,0 +1,16 @@
+// Measurement of a changed input: sync polarity, raw totals, active area and
+// the input parameters loaded from the identified mode.
+#pragma once
+
+namespace c812 {
+
+int get_input(int channel);
+int get_HVtotal(int channel);
+int reset_input(int channel, int act_hw, int act_vw, int scan_mode, int color_spec, int vtotal,
+                int htotal, int iformat, int sf24, int asp);
+void Reset_Input_Pol(int channel);
+// With genlock on the multi-sync circuit, channel 1's input sync follows the
+// scan mode of the channel's last identification.
+void adjust_genlock_sync(int channel);
+
+} // namespace c812

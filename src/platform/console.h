@@ -1,0 +1,29 @@
+// Host line seam: the console serial line the host talks on (standard input
+// and output), its terminal attributes, and the diagnostic error stream.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <termios.h>
+
+namespace c812 {
+
+class Console {
+  public:
+    virtual ~Console() = default;
+    // false when the line is no terminal (a pipe, a file).
+    virtual bool get_attributes(termios& attributes) = 0;
+    // Applied at once (TCSANOW).
+    virtual bool set_attributes(const termios& attributes) = 0;
+    // One line without blocking: stores at most capacity - 1 characters and a
+    // terminating zero, the line end included when it fits; a longer line is
+    // split and its rest comes with the next call. Returns the characters
+    // stored, 0 when nothing is waiting.
+    virtual std::size_t read_line(char* buffer, std::size_t capacity) = 0;
+    // Blocks until count bytes have arrived or the line ends; returns the bytes read.
+    virtual std::size_t read_block(void* buffer, std::size_t count) = 0;
+    virtual void write_out(std::string_view text) = 0;
+    virtual void write_err(std::string_view text) = 0;
+};
+
+} // namespace c812

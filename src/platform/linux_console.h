@@ -1,0 +1,31 @@
+// The host line on the board: standard input and output, the terminal
+// attributes of standard input, and standard error for diagnostics.
+#pragma once
+
+#include "platform/console.h"
+
+#include <string>
+
+namespace c812 {
+
+class LinuxConsole : public Console {
+  public:
+    bool get_attributes(termios& attributes) override;
+    bool set_attributes(const termios& attributes) override;
+    // Makes standard input non-blocking (its status flags become exactly
+    // O_NONBLOCK). Input is buffered, so that several lines arriving in one
+    // read are all delivered; a line without its end is held back until the
+    // end arrives or the input closes.
+    std::size_t read_line(char* buffer, std::size_t capacity) override;
+    std::size_t read_block(void* buffer, std::size_t count) override;
+    void write_out(std::string_view text) override;
+    void write_err(std::string_view text) override;
+
+  private:
+    // Appends what standard input holds now; false when it reached end of input.
+    bool fill_without_blocking();
+
+    std::string pending_;
+};
+
+} // namespace c812

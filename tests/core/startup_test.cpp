@@ -1,0 +1,126 @@
+#include "core/startup.h"
+
+#include "core/main_loop.h"
+#include "support/sim_fixture.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+namespace c812::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::EndsWith;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+constexpr tcflag_t kLineModes = ECHO | ICANON | ISIG;
+
+class StartUpTest : public SimFixture {
+  protected:
+    void SetUp() override { write_mode_table(mode_table({row_1080p60(), row_720p60()})); }
+
+    void on_terminal() {
+        console.is_terminal = true;
+        console.attributes.c_lflag = kLineModes;
+    }
+
+    static std::vector<std::string> chip_lines(const std::vector<std::string>& trace) {
+        std::vector<std::string> lines;
+        std::copy_if(trace.begin(), trace.end(), std::back_inserter(lines),
+                     [](const std::string& l) { return !l.starts_with("X "); });
+        return lines;
+    }
+};
+
+constexpr const char* kBanner = "System initial...\r\n"
+                                "Version : V 1.95\r\n";
+constexpr const char* kSteps = "set_evb: start\n"
+                               "Set System Param\r\n"
+                               "Set P2 Param\r\n"
+                               "Load_Imode_TBL imode_p = 2\r\n";
+
+TEST_F(StartUpTest, PrintsItsLinesInOrder) {
+    on_terminal();
+    start_up();
+    EXPECT_THAT(console.out,
+                StartsWith(std::string(kBanner) + "Pending for 5 secone!\n" + kSteps));
+}
+
+TEST_F(StartUpTest, OnAPipeTheConsoleIsLeftAlone) {
+    start_up();
+    EXPECT_THAT(console.out, StartsWith(std::string(kBanner) + kSteps));
+    EXPECT_EQ(console.attributes.c_lflag, 0u);
+}
+
+TEST_F(StartUpTest, EchoIsClearedAtStartAndSetAgainAfterTheLoop) {
+    on_terminal();
+    start_up();
+    EXPECT_EQ(console.attributes.c_lflag, ICANON | ISIG);
+
+    reset();
+    on_terminal();
+    console.send("quit\n");
+    EXPECT_EQ(main_program(), 1);
+    EXPECT_EQ(console.attributes.c_lflag, kLineModes);
+}
+
+TEST_F(StartUpTest, LoadsTheGpioModuleThroughTheShell) {
+    start_up();
+    ASSERT_GE(shell->commands().size(), 3u);
+    EXPECT_EQ(shell->commands()[0], "mknod " + home_dir.string() + "/C81X_GPIO_Driver c 219 0");
+    EXPECT_EQ(shell->commands()[1], "chmod 777 C81X_GPIO_Driver.ko");
+    EXPECT_EQ(shell->commands()[2], "insmod ./C81X_GPIO_Driver.ko");
+    EXPECT_TRUE(shell->gpio_node_created());
+    EXPECT_TRUE(shell->gpio_module_loaded());
+}
+
+TEST_F(StartUpTest, TheBankSelectionComesBeforeAnyOtherChipRequest) {
+    start_up();
+    auto trace = take_trace();
+    ASSERT_FALSE(trace.empty());
+    EXPECT_THAT(trace[0], StartsWith("X mknod")); // the module is loaded before the chip is opened
+    auto chip = chip_lines(trace);
+    ASSERT_GE(chip.size(), 4u);
+    EXPECT_THAT(std::vector(chip.begin(), chip.begin() + 3),
+                ElementsAre("S 00", "W 00 07 1 00000001", "W 00 07 1 00000000"));
+    EXPECT_EQ(chip.back(), "W 17 74 4 00000000");
+}
+
+TEST_F(StartUpTest, TheResetPulseIsFollowedByItsPause) {
+    start_up();
+    EXPECT_GE(clock.now_us(), 500000);
+}
+
+TEST_F(StartUpTest, MainAcknowledgesOnceReadyAndQuitEndsTheLoop) {
+    console.send("quit\n");
+    console.send(":TOVC020000006923000000\n"); // never read: the loop has ended
+    EXPECT_EQ(main_program(), 1);
+    EXPECT_THAT(console.out, StartsWith("Video Processor Start...!\r\n" + std::string(kBanner)));
+    EXPECT_THAT(console.out, EndsWith(":FRVC06\nquit\n"));
+}
+
+TEST_F(StartUpTest, RunsToTheEndWithoutTheChip) {
+    sim::BoardConfig config = sim::default_board_config();
+    config.chip.present = false;
+    reset(config);
+    console.send("quit\n");
+    EXPECT_EQ(main_program(), 1);
+    EXPECT_THAT(chip_lines(take_trace()), IsEmpty());
+    EXPECT_THAT(console.out, ::testing::HasSubstr("Load_Imode_TBL imode_p = 2\r\n"));
+    EXPECT_THAT(console.out, EndsWith(":FRVC06\nquit\n"));
+}
+
+TEST_F(StartUpTest, RunsToTheEndWithoutTheModeTable) {
+    std::filesystem::remove(work_dir / "ORVANTA_SigModeTBL.csv");
+    start_up();
+    EXPECT_THAT(console.out, ::testing::HasSubstr("set_evb: start\nSet System Param\r\n"
+                                                  "Set P2 Param\r\n"
+                                                  "Error(load_imode_tbl): file could not open.\n"));
+    EXPECT_EQ(g.imode_p, 0);
+    EXPECT_EQ(chip_lines(take_trace()).back(), "W 17 74 4 00000000");
+}
+
+} // namespace
+} // namespace c812::test

@@ -1,0 +1,217 @@
+#include "e2e/program_runner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace c812::e2e {
+namespace {
+
+std::filesystem::path make_scratch_dir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "c812-e2e-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+} // namespace
+
+ProgramRunner::ProgramRunner(std::vector<std::string> args, Line line)
+    : dir_(make_scratch_dir()), line_(line) {
+    std::filesystem::copy_file(C812_MODE_TABLE, dir_ / "ORVANTA_SigModeTBL.csv");
+    std::filesystem::create_directory(dir_ / "home");
+    args.insert(args.begin(), "--home=" + (dir_ / "home").string());
+
+    int child_in = -1;
+    int child_out = -1;
+    if (line == Line::Pipe) {
+        int in_pipe[2];
+        int out_pipe[2];
+        if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0)
+            throw std::runtime_error("pipe failed");
+        child_in = in_pipe[0];
+        to_program_ = in_pipe[1];
+        from_program_ = out_pipe[0];
+        child_out = out_pipe[1];
+    } else {
+        int master = -1;
+        if (openpty(&master, &terminal_, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+        to_program_ = from_program_ = master;
+        child_in = child_out = terminal_;
+    }
+
+    pid_ = fork();
+    if (pid_ == 0) {
+        if (line == Line::Terminal) {
+            setsid();
+            ioctl(child_in, TIOCSCTTY, 0);
+        }
+        dup2(child_in, 0);
+        dup2(child_out, 1);
+        if (chdir(dir_.c_str()) != 0)
+            _exit(126);
+        std::vector<char*> argv;
+        std::string program = C812A_BINARY;
+        argv.push_back(program.data());
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    if (line == Line::Pipe) {
+        close(child_in);
+        close(child_out);
+    }
+}
+
+ProgramRunner::~ProgramRunner() {
+    if (!ended_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (to_program_ >= 0)
+        close(to_program_);
+    if (from_program_ >= 0 && from_program_ != to_program_)
+        close(from_program_);
+    if (terminal_ >= 0)
+        close(terminal_);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+void ProgramRunner::send(const std::string& line) {
+    std::string text = line + "\n";
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(to_program_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+bool ProgramRunner::read_some(std::chrono::milliseconds timeout) {
+    pollfd p{from_program_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0)
+        return false;
+    char buffer[4096];
+    ssize_t n = read(from_program_, buffer, sizeof buffer);
+    if (n <= 0) {
+        // End of output (a terminal reports EIO once the program is gone).
+        eof_ = !(n < 0 && errno == EINTR);
+        return false;
+    }
+    output_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+}
+
+bool ProgramRunner::wait_for(const std::string& text, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (output_.find(text) == std::string::npos) {
+        if (eof_ || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        read_some(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+std::string ProgramRunner::query(const std::string& frame_text) {
+    consumed_ = output_.size();
+    send(frame_text);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!eof_ && std::chrono::steady_clock::now() < deadline) {
+        std::size_t at = output_.find(":FRVC06", consumed_);
+        if (at != std::string::npos) {
+            std::size_t end = output_.find('\n', at);
+            if (end != std::string::npos) {
+                consumed_ = end + 1;
+                std::string reply = output_.substr(at, end - at);
+                if (!reply.empty() && reply.back() == '\r')
+                    reply.pop_back();
+                return reply;
+            }
+        }
+        read_some(std::chrono::milliseconds(200));
+    }
+    return {};
+}
+
+int ProgramRunner::wait_exit(std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        read_some(std::chrono::milliseconds(50));
+        int status = 0;
+        pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            ended_ = true;
+            while (read_some(std::chrono::milliseconds(50))) {
+            }
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return status_;
+        }
+    }
+    return -1;
+}
+
+termios ProgramRunner::terminal_attributes() const {
+    termios t{};
+    tcgetattr(terminal_, &t);
+    return t;
+}
+
+TempFile::TempFile(const std::string& text) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "c812-board-XXXXXX").string();
+    int fd = mkstemp(pattern.data());
+    if (fd < 0)
+        throw std::runtime_error("mkstemp failed");
+    close(fd);
+    path_ = pattern;
+    std::ofstream(path_) << text;
+}
+
+TempFile::~TempFile() {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+}
+
+int mode_row(const std::string& name) {
+    std::ifstream in(C812_MODE_TABLE);
+    std::string line;
+    std::getline(in, line);
+    for (int row = 0; std::getline(in, line); ++row) {
+        std::stringstream fields(line);
+        std::string field;
+        for (int column = 0; std::getline(fields, field, ',') && column <= 6; ++column) {
+            if (column == 6 && field == name)
+                return row;
+        }
+    }
+    return -1;
+}
+
+std::string frame(int b0, int b1, int b2, int b3, int b4, int b5, int b6, int b7) {
+    char text[32];
+    std::snprintf(text, sizeof text, ":TOVC0200%02X%02X%02X%02X%02X%02X%02X%02X", b0, b1, b2, b3,
+                  b4, b5, b6, b7);
+    return text;
+}
+
+std::string frame(int group, int function, int b4, int b5, int b6) {
+    return frame(0, 0, group, function, b4, b5, b6, 0);
+}
+
+} // namespace c812::e2e

@@ -1,0 +1,72 @@
+// Runs the built C812A as a host would: in a scratch working directory with
+// the mode table, talking over a pipe pair or a pseudo-terminal.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <termios.h>
+#include <vector>
+
+namespace c812::e2e {
+
+enum class Line { Pipe, Terminal };
+
+class ProgramRunner {
+  public:
+    // Extra arguments follow "--home=<scratch>/home".
+    ProgramRunner(std::vector<std::string> args, Line line = Line::Pipe);
+    ~ProgramRunner();
+    ProgramRunner(const ProgramRunner&) = delete;
+    ProgramRunner& operator=(const ProgramRunner&) = delete;
+
+    const std::filesystem::path& dir() const { return dir_; }
+    void send(const std::string& line);
+    // Reads until text appears in the output gathered so far (from the start);
+    // returns false on timeout or when the program ended without it.
+    bool wait_for(const std::string& text,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Sends a frame and returns the next new ":FRVC06" reply line after it.
+    std::string query(const std::string& frame);
+    const std::string& output() const { return output_; }
+    // Waits for the program to end; its exit status, -1 on timeout.
+    int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Terminal attributes of the line the program runs on (Terminal only).
+    termios terminal_attributes() const;
+
+  private:
+    bool read_some(std::chrono::milliseconds timeout);
+
+    std::filesystem::path dir_;
+    Line line_;
+    pid_t pid_ = -1;
+    int to_program_ = -1;
+    int from_program_ = -1;
+    int terminal_ = -1; // the terminal's program side, kept open to read its attributes
+    std::string output_;
+    std::size_t consumed_ = 0;
+    bool ended_ = false;
+    bool eof_ = false;
+    int status_ = -1;
+};
+
+// A file with the given text in the temporary directory, removed with the object.
+class TempFile {
+  public:
+    explicit TempFile(const std::string& text);
+    ~TempFile();
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+// Row index of the shipped mode table whose name is given, -1 if none.
+int mode_row(const std::string& name);
+// ":TOVC0200" and the eight bytes in hexadecimal.
+std::string frame(int b0, int b1, int b2, int b3, int b4, int b5, int b6, int b7);
+std::string frame(int group, int function, int b4 = 0, int b5 = 0, int b6 = 0);
+
+} // namespace c812::e2e

@@ -1,0 +1,140 @@
+#include "platform/linux_console.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace c812 {
+namespace {
+
+// Puts one end of a pipe in place of a standard descriptor for the test.
+class PipedDescriptor {
+  public:
+    explicit PipedDescriptor(int target) : target_(target) {
+        EXPECT_EQ(pipe(ends_), 0);
+        saved_ = dup(target_);
+        dup2(target_ == 0 ? ends_[0] : ends_[1], target_);
+    }
+    ~PipedDescriptor() {
+        dup2(saved_, target_);
+        ::close(saved_);
+        close_far_end();
+        ::close(ends_[0]);
+        ::close(ends_[1]);
+    }
+    // The end the test drives: the writing end for standard input, else the reading end.
+    int far_end() const { return target_ == 0 ? ends_[1] : ends_[0]; }
+    void send(const std::string& text) {
+        ASSERT_EQ(::write(far_end(), text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
+    // End of input: both write ends closed.
+    void close_input() {
+        close_far_end();
+        dup2(ends_[0], 0);
+    }
+
+  private:
+    void close_far_end() {
+        if (far_closed_)
+            return;
+        ::close(far_end());
+        far_closed_ = true;
+    }
+
+    int target_;
+    int ends_[2] = {-1, -1};
+    int saved_ = -1;
+    bool far_closed_ = false;
+};
+
+std::string line(LinuxConsole& console, std::size_t capacity) {
+    std::string buffer(capacity, '\x7F');
+    std::size_t n = console.read_line(buffer.data(), capacity);
+    EXPECT_EQ(buffer[n], '\0');
+    return buffer.substr(0, n);
+}
+
+TEST(LinuxConsoleTest, SeveralLinesInOneWriteAreDeliveredOneByOne) {
+    PipedDescriptor input(0);
+    LinuxConsole console;
+    EXPECT_EQ(line(console, 64), "") << "nothing waiting";
+    input.send(":TOVC0200000080060000000000\nread 17 7C\nquit\n");
+    EXPECT_EQ(line(console, 64), ":TOVC0200000080060000000000\n");
+    EXPECT_EQ(line(console, 64), "read 17 7C\n");
+    EXPECT_EQ(line(console, 64), "quit\n");
+    EXPECT_EQ(line(console, 64), "");
+    EXPECT_EQ(fcntl(0, F_GETFL) & O_NONBLOCK, O_NONBLOCK);
+}
+
+TEST(LinuxConsoleTest, ALongLineIsSplitAtTheCapacity) {
+    PipedDescriptor input(0);
+    LinuxConsole console;
+    input.send("0123456789ABCDEFGHIJ\nnext\n");
+    EXPECT_EQ(line(console, 8), "0123456");
+    EXPECT_EQ(line(console, 8), "789ABCD");
+    EXPECT_EQ(line(console, 8), "EFGHIJ\n");
+    EXPECT_EQ(line(console, 8), "next\n");
+}
+
+TEST(LinuxConsoleTest, ALineIsHeldBackUntilItsEndOrTheEndOfInput) {
+    PipedDescriptor input(0);
+    LinuxConsole console;
+    input.send("qu");
+    EXPECT_EQ(line(console, 64), "");
+    input.send("it\nlast");
+    EXPECT_EQ(line(console, 64), "quit\n");
+    EXPECT_EQ(line(console, 64), "");
+    input.close_input();
+    EXPECT_EQ(line(console, 64), "last");
+    EXPECT_EQ(line(console, 64), "");
+}
+
+TEST(LinuxConsoleTest, BlockReadServesBufferedInputFirstAndWaits) {
+    PipedDescriptor input(0);
+    LinuxConsole console;
+    input.send("line\nABCD");
+    EXPECT_EQ(line(console, 64), "line\n"); // leaves "ABCD" buffered, input non-blocking
+    std::thread late([&input] { input.send("EFGH"); });
+    char block[8];
+    EXPECT_EQ(console.read_block(block, sizeof block), sizeof block);
+    late.join();
+    EXPECT_EQ(std::string(block, sizeof block), "ABCDEFGH");
+}
+
+TEST(LinuxConsoleTest, BlockReadStopsAtTheEndOfInput) {
+    PipedDescriptor input(0);
+    LinuxConsole console;
+    input.send("xyz");
+    input.close_input();
+    char block[16];
+    EXPECT_EQ(console.read_block(block, sizeof block), 3u);
+    EXPECT_EQ(std::string(block, 3), "xyz");
+}
+
+TEST(LinuxConsoleTest, OutputOnANonBlockingDescriptorLosesNothing) {
+    PipedDescriptor output(1);
+    fcntl(1, F_SETFL, O_NONBLOCK);
+    std::string text;
+    for (int i = 0; text.size() < 300'000; ++i)
+        text += ":FRVC06" + std::to_string(i) + "\n";
+    std::string received;
+    std::thread reader([&] {
+        char chunk[4096];
+        while (received.size() < text.size()) {
+            ssize_t n = ::read(output.far_end(), chunk, sizeof chunk);
+            if (n <= 0)
+                break;
+            received.append(chunk, static_cast<std::size_t>(n));
+        }
+    });
+    LinuxConsole console;
+    console.write_out(text);
+    reader.join();
+    EXPECT_EQ(received, text);
+}
+
+} // namespace
+} // namespace c812

@@ -1,0 +1,109 @@
+#include "sim/sim_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+namespace c812::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SimShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "c812-shell-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+        home = root / "home";
+        work = root / "work";
+        outside = root / "outside";
+        for (const fs::path& d : {home, work, outside})
+            fs::create_directory(d);
+        shell = std::make_unique<SimShell>(home, work);
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    static void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+    fs::path root, home, work, outside;
+    std::unique_ptr<SimShell> shell;
+};
+
+TEST_F(SimShellTest, RemovesMovesAndChmodsInsideItsDirectories) {
+    touch(home / "C812_LOGO.bmp");
+    touch(work / "C812A_1");
+    touch(work / "C812A");
+    shell->run("rm " + (home / "C812_LOGO.bmp").string());
+    shell->run("rm C812A");
+    shell->run("mv C812A_1 C812A");
+    shell->run("chmod 640 C812A");
+    EXPECT_FALSE(fs::exists(home / "C812_LOGO.bmp"));
+    EXPECT_FALSE(fs::exists(work / "C812A_1"));
+    ASSERT_TRUE(fs::exists(work / "C812A"));
+    EXPECT_EQ(fs::status(work / "C812A").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(shell->commands(),
+              (std::vector<std::string>{"rm " + (home / "C812_LOGO.bmp").string(), "rm C812A",
+                                        "mv C812A_1 C812A", "chmod 640 C812A"}));
+}
+
+TEST_F(SimShellTest, PathsOutsideAreRecordedButLeftAlone) {
+    touch(outside / "keep");
+    touch(work / "mine");
+    const std::string commands[] = {
+        "rm " + (outside / "keep").string(),
+        "rm ../outside/keep",
+        "mv mine ../outside/mine",
+        "mv ../outside/keep stolen",
+        "chmod 000 ../outside/keep",
+        "rm " + work.string(), // the directory itself
+        "rm -f mine",          // options are not interpreted
+        "chmod u+x mine",
+    };
+    for (const std::string& c : commands)
+        shell->run(c);
+    EXPECT_TRUE(fs::exists(outside / "keep"));
+    EXPECT_NE(fs::status(outside / "keep").permissions() & fs::perms::owner_read, fs::perms::none);
+    EXPECT_TRUE(fs::exists(work / "mine"));
+    EXPECT_FALSE(fs::exists(work / "stolen"));
+    EXPECT_TRUE(fs::is_directory(work));
+    EXPECT_EQ(shell->commands().size(), std::size(commands));
+}
+
+TEST_F(SimShellTest, RmLeavesDirectoriesAlone) {
+    fs::create_directory(work / "dir");
+    shell->run("rm dir");
+    EXPECT_TRUE(fs::is_directory(work / "dir"));
+}
+
+TEST_F(SimShellTest, SymbolicLinkOutIsNotFollowed) {
+    touch(outside / "keep");
+    fs::create_symlink(outside, work / "link");
+    shell->run("rm link/keep");
+    EXPECT_TRUE(fs::exists(outside / "keep"));
+}
+
+TEST_F(SimShellTest, RemembersTheGpioModuleLoadAndNode) {
+    EXPECT_FALSE(shell->gpio_module_loaded());
+    EXPECT_FALSE(shell->gpio_node_created());
+    shell->run("mknod " + (home / "C81X_GPIO_Driver").string() + " c 219 0");
+    shell->run("chmod 777 C81X_GPIO_Driver.ko");
+    EXPECT_TRUE(shell->gpio_node_created());
+    EXPECT_FALSE(shell->gpio_module_loaded());
+    shell->run("insmod ./C81X_GPIO_Driver.ko");
+    EXPECT_TRUE(shell->gpio_module_loaded());
+}
+
+TEST_F(SimShellTest, OtherNodesAndModulesAreOnlyRecorded) {
+    shell->run("mknod /home/other c 219 0");
+    shell->run("mknod " + (home / "C81X_GPIO_Driver").string() + " c 220 0");
+    shell->run("insmod ./other.ko");
+    EXPECT_FALSE(shell->gpio_node_created());
+    EXPECT_FALSE(shell->gpio_module_loaded());
+    EXPECT_EQ(shell->commands().size(), 3u);
+}
+
+} // namespace
+} // namespace c812::sim
