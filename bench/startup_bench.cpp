@@ -50,6 +50,7 @@ struct Bench {
         c812::g = c812::Globals{};
         board = std::make_unique<c812::sim::Board>(c812::sim::default_board_config(), clock);
         shell = std::make_unique<c812::sim::SimShell>(dir.string(), dir.string());
+        board->set_shell(*shell, dir);
         c812::g.os.devices = board.get();
         c812::g.os.console = &console;
         c812::g.os.clock = &clock;
@@ -91,7 +92,7 @@ void BM_StartUpWithWaitsSkipped(benchmark::State& state) {
         c812::System_Init();
         int last_id[2] = {-1, -1};
         c812::main_loop_pass(last_id);
-        requests = bench.board->chip_requests().size();
+        requests = bench.board->requests().size();
         program_time_us = bench.clock.now_us();
     }
     state.counters["chip_requests"] = static_cast<double>(requests);

@@ -10,13 +10,48 @@ namespace {
 
 constexpr int kMaxWidth = 4;
 
+// Chip GPIO wiring of the board devices.
+constexpr int kGenlockStrapPin = 20;
+constexpr SynthesizerPins kSynthesizerPins[3] = {{23, 24, 25}, {23, 24, 26}, {27, 28, 29}};
+// The I2C bus nodes, by bus number; they are always there.
+constexpr std::string_view kI2cNodes[kI2cBusCount] = {"/dev/i2c-0", "/dev/i2c-1"};
+
 } // namespace
 
 Board::Board(const BoardConfig& config, Clock& clock)
-    : clock_(clock), config_(config), chip_(clock, config.inputs) {}
+    : clock_(clock), config_(config), chip_(clock, config.inputs),
+      synthesizers_{ClockSynthesizer(chip_.gpio(), kSynthesizerPins[0]),
+                    ClockSynthesizer(chip_.gpio(), kSynthesizerPins[1]),
+                    ClockSynthesizer(chip_.gpio(), kSynthesizerPins[2])},
+      clock_mux_(chip_.gpio()), i2c_(board_i2c_buses(config.i2c_present)) {
+    for (ClockSynthesizer& synthesizer : synthesizers_)
+        chip_.gpio().add_listener(synthesizer);
+    chip_.gpio().drive_externally(kGenlockStrapPin, config.genlock_circuit);
+    // Output 1's PLL runs from synthesizer 0 (the genlock clock behind the
+    // multiplexer is not modelled); before its first word it stands at 27 MHz.
+    chip_.output_frame().set_reference([this] {
+        const ClockSynthesizer& s = synthesizers_[0];
+        return s.programmed() ? s.frequency_hz() : kPowerUpReferenceHz;
+    });
+}
 
-const DeviceSetting& Board::setting(Node) const {
-    return config_.chip;
+void Board::set_shell(const SimShell& shell, const std::filesystem::path& home) {
+    shell_ = &shell;
+    gpio_node_ = (home / kGpioNodeName).lexically_normal();
+}
+
+const DeviceSetting& Board::setting(Node node) const {
+    return node == Node::gpio ? config_.gpio : config_.chip;
+}
+
+// The GPIO node exists once its driver is loaded and the node was made.
+bool Board::serves(Node node, const char* path) const {
+    if (path == nullptr || !setting(node).present)
+        return false;
+    if (node == Node::chip)
+        return std::string_view(path) == kChipDevicePath;
+    return shell_ != nullptr && shell_->gpio_node_created() && shell_->gpio_module_loaded() &&
+           std::filesystem::path(path).lexically_normal() == gpio_node_;
 }
 
 bool Board::next_request_fails(Node node) {
@@ -35,16 +70,18 @@ void Board::apply_due_events() {
 
 int Board::open(const char* path, int) {
     apply_due_events();
-    // The nodes this board serves; the others do not exist on it.
-    struct Served {
-        std::string_view path;
-        Node node;
-    };
-    static constexpr Served kServed[] = {{kChipDevicePath, Node::chip}};
-    for (const Served& s : kServed) {
-        if (path != nullptr && path == s.path && setting(s.node).present) {
+    for (int bus = 0; bus < kI2cBusCount; ++bus) {
+        if (path != nullptr && path == kI2cNodes[bus]) {
             int fd = next_fd_++;
-            open_fds_[fd] = s.node;
+            i2c_fds_[fd] = bus;
+            return fd;
+        }
+    }
+    // The nodes this board serves; the others do not exist on it.
+    for (Node node : {Node::chip, Node::gpio}) {
+        if (serves(node, path)) {
+            int fd = next_fd_++;
+            open_fds_[fd] = node;
             return fd;
         }
     }
@@ -54,6 +91,8 @@ int Board::open(const char* path, int) {
 
 int Board::close(int fd) {
     apply_due_events();
+    if (i2c_fds_.erase(fd) != 0)
+        return 0;
     if (open_fds_.erase(fd) == 0) {
         errno = EBADF;
         return -1;
@@ -63,11 +102,15 @@ int Board::close(int fd) {
 
 int Board::ioctl(int fd, unsigned long request, void* arg) {
     apply_due_events();
+    if (auto i2c = i2c_fds_.find(fd); i2c != i2c_fds_.end())
+        return i2c_request(i2c->second, request, arg);
     auto open = open_fds_.find(fd);
     if (open == open_fds_.end()) {
         errno = EBADF;
         return -1;
     }
+    if (open->second == Node::gpio)
+        return gpio_request(request, arg);
     if (request != kChipRequest) {
         errno = ENOTTY;
         return -1;
@@ -112,6 +155,27 @@ int Board::chip_request(C81x_VIOC_Request& request) {
     }
     requests_.push_back(record);
     return 0;
+}
+
+int Board::gpio_request(unsigned long request, void* arg) {
+    if (next_request_fails(Node::gpio)) {
+        errno = EIO;
+        return -1;
+    }
+    return host_gpio_.request(request, arg);
+}
+
+int Board::i2c_request(int bus, unsigned long request, void* arg) {
+    if (request != I2C_RDWR) {
+        errno = ENOTTY;
+        return -1;
+    }
+    if (arg == nullptr) {
+        errno = EFAULT;
+        return -1;
+    }
+    return i2c_[static_cast<std::size_t>(bus)].transfer(
+        *static_cast<const i2c_rdwr_ioctl_data*>(arg));
 }
 
 } // namespace c812::sim

@@ -1,6 +1,7 @@
 // The simulated board as the program's devices seam: the chip's driver node
-// "/dev/C812VOD" in front of the chip model, the input ports and their
-// timeline, device faults, and the record of every chip request for tests.
+// "/dev/C812VOD" in front of the chip model, the I2C bus nodes "/dev/i2c-0"
+// and "/dev/i2c-1", the input ports and their timeline, device faults, and the
+// record of every chip request for tests.
 #pragma once
 
 #include "platform/clock.h"
@@ -8,8 +9,15 @@
 #include "platform/driver_abi.h"
 #include "sim/board_file.h"
 #include "sim/chip_model.h"
+#include "sim/clock_mux.h"
+#include "sim/clock_synthesizer.h"
+#include "sim/host_gpio.h"
+#include "sim/i2c_bus.h"
+#include "sim/sim_shell.h"
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -41,25 +49,46 @@ class Board : public Devices {
     const Signal& input(int port) const { return chip_.input(port); }
 
     ChipModel& chip() { return chip_; }
+    // Bus 0 or 1.
+    I2cBus& i2c(int bus) { return i2c_.at(static_cast<std::size_t>(bus)); }
     const BoardConfig& config() const { return config_; }
+
+    // The shell whose mknod and insmod make the host GPIO node appear in
+    // home; without one that node is never served.
+    void set_shell(const SimShell& shell, const std::filesystem::path& home);
+
+    // Synthesizer 0 clocks output 1, 1 output 2, 2 runs at 48 MHz.
+    const ClockSynthesizer& synthesizer(int index) const { return synthesizers_.at(index); }
+    const ClockMux& clock_mux() const { return clock_mux_; }
+    const HostGpio& host_gpio() const { return host_gpio_; }
     const std::vector<ChipRequest>& requests() const { return requests_; }
     void clear_requests() { requests_.clear(); }
 
   private:
-    enum class Node { chip };
+    enum class Node { chip, gpio };
     struct NodeState {
         int requests = 0; // counted from 1, failed ones included
     };
 
     const DeviceSetting& setting(Node node) const;
+    bool serves(Node node, const char* path) const;
     bool next_request_fails(Node node);
     int chip_request(C81x_VIOC_Request& request);
+    int gpio_request(unsigned long request, void* arg);
+    int i2c_request(int bus, unsigned long request, void* arg);
     void apply_due_events();
 
     Clock& clock_;
     BoardConfig config_;
     ChipModel chip_;
+    std::array<ClockSynthesizer, 3> synthesizers_;
+    ClockMux clock_mux_;
+    HostGpio host_gpio_;
+    const SimShell* shell_ = nullptr;
+    std::filesystem::path gpio_node_;
+    std::array<I2cBus, kI2cBusCount> i2c_;
     std::map<int, Node> open_fds_;
+    std::map<int, int> i2c_fds_; // descriptor -> bus
     std::map<Node, NodeState> nodes_;
     int next_fd_ = 3;
     std::size_t next_event_ = 0;

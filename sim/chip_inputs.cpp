@@ -19,8 +19,21 @@ void ChipInputs::set_port(int port, const Signal& signal) {
         ports_[static_cast<std::size_t>(port)] = signal;
 }
 
-int ChipInputs::port_of_channel(int channel) {
-    return channel >= 0 && channel < kChannels ? channel : -1;
+namespace {
+
+bool valid_channel(int channel) {
+    return channel >= 0 && channel < kChannels;
+}
+
+} // namespace
+
+int ChipInputs::port_of_channel(int channel) const {
+    return valid_channel(channel) ? channel_ports_[static_cast<std::size_t>(channel)] : -1;
+}
+
+void ChipInputs::route(int channel, int port) {
+    if (valid_channel(channel) && valid_port(port))
+        channel_ports_[static_cast<std::size_t>(channel)] = port;
 }
 
 } // namespace c812::sim

@@ -23,12 +23,16 @@ class ChipInputs {
     const Signal& port(int port) const;
     void set_port(int port, const Signal& signal);
 
-    // Fixed for now: port 0 feeds channel 0 and port 1 channel 1; -1 for no channel.
-    static int port_of_channel(int channel);
+    // The port that feeds a channel, at power-up port 0 channel 0 and port 1
+    // channel 1; -1 for no channel.
+    int port_of_channel(int channel) const;
+    // Ignored for a channel or port out of range.
+    void route(int channel, int port);
     const Signal& channel_signal(int channel) const { return port(port_of_channel(channel)); }
 
   private:
     std::array<Signal, kInputPorts> ports_;
+    std::array<int, kChannels> channel_ports_{0, 1};
 };
 
 } // namespace c812::sim

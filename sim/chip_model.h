@@ -5,12 +5,16 @@
 
 #include "platform/clock.h"
 #include "sim/active_area.h"
+#include "sim/chip_gpio.h"
 #include "sim/chip_inputs.h"
 #include "sim/chip_status.h"
 #include "sim/ddr_memory.h"
+#include "sim/frame_capture.h"
 #include "sim/further_inputs.h"
 #include "sim/input_measurement.h"
+#include "sim/input_routing.h"
 #include "sim/memory_port.h"
+#include "sim/output_frame.h"
 #include "sim/register_space.h"
 
 #include <cstdint>
@@ -43,7 +47,16 @@ class ChipModel {
     const Signal& input(int port) const { return inputs_.port(port); }
     // A new signal at a port raises the change bits of the channel it feeds.
     void set_input(int port, const Signal& signal);
-    static int port_of_channel(int channel) { return ChipInputs::port_of_channel(channel); }
+    // Follows the routing the program writes (InputRouting).
+    int port_of_channel(int channel) const { return inputs_.port_of_channel(channel); }
+    // The picture a port carries, as the frame buffers receive it.
+    Pixel test_pixel(int port, int x, int y) const { return frame_capture_.test_pixel(port, x, y); }
+
+    ChipGpio& gpio() { return gpio_; }
+    const ChipGpio& gpio() const { return gpio_; }
+
+    // Output 1's frame timing, which paces the output frame bit.
+    OutputFrame& output_frame() { return output_frame_; }
 
   private:
     std::uint8_t read_byte(int bank, int reg);
@@ -55,11 +68,15 @@ class ChipModel {
     DdrMemory ddr_;
     int selected_bank_ = 0;
 
+    OutputFrame output_frame_;
     ChipStatus status_;
     InputMeasurement measurement_;
     ActiveAreaMeasurement active_area_;
     FurtherInputs further_inputs_;
     MemoryPort memory_port_;
+    FrameCapture frame_capture_;
+    ChipGpio gpio_;
+    InputRouting routing_;
 };
 
 } // namespace c812::sim

@@ -6,7 +6,6 @@ namespace c812::sim {
 namespace {
 
 constexpr std::uint8_t kChangeBits[2] = {0x40 | 0x10, 0x80 | 0x20};
-constexpr double kOutputFrameRate = 60.0;
 
 } // namespace
 
@@ -22,18 +21,20 @@ void ChipStatus::raise_input_change(int channel) {
 }
 
 double ChipStatus::output_frame_period_us() const {
-    return 1e6 / kOutputFrameRate;
+    return output_.period_us();
 }
 
-std::int64_t ChipStatus::current_frame() const {
+std::int64_t ChipStatus::frame_at(std::int64_t time_us) const {
     return static_cast<std::int64_t>(
-        std::floor(static_cast<double>(clock_.now_us()) / output_frame_period_us()));
+        std::floor(static_cast<double>(time_us) / output_frame_period_us()));
 }
 
 std::uint8_t ChipStatus::read(int, int reg, std::uint8_t stored) {
     if (reg != kStatus)
         return stored;
-    bool frame_seen = frame_armed_ && current_frame() > armed_in_frame_;
+    // Both instants are placed in the current period, so a period changed
+    // while armed still gives the next frame start.
+    bool frame_seen = frame_armed_ && frame_at(clock_.now_us()) > frame_at(armed_at_us_);
     return static_cast<std::uint8_t>(change_bits_ | (frame_seen ? kFrameBit : 0));
 }
 
@@ -43,7 +44,7 @@ void ChipStatus::written(int, int reg, std::uint8_t value) {
     } else if (reg == kFrameControl) {
         // Enabling the frame bit clears it until the next frame starts.
         frame_armed_ = (value & kFrameBit) != 0;
-        armed_in_frame_ = current_frame();
+        armed_at_us_ = clock_.now_us();
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "sim/output_frame.h"
 #include "sim/register_space.h"
 
 #include <cstdint>
@@ -17,26 +18,28 @@ class ChipStatus : public RegisterBehaviour {
     static constexpr int kStatus = 0x7C;
     static constexpr std::uint8_t kFrameBit = 0x04;
 
-    explicit ChipStatus(Clock& clock) : clock_(clock) {}
+    ChipStatus(Clock& clock, const OutputFrame& output) : clock_(clock), output_(output) {}
     void attach(RegisterRoutes& routes);
 
     // Channel 0 raises 0x40 and 0x10, channel 1 0x80 and 0x20.
     void raise_input_change(int channel);
 
-    // Output frames start at every multiple of this period of program time.
+    // Output frames start at every multiple of this period of program time:
+    // output 1's frame period as programmed.
     double output_frame_period_us() const;
 
     std::uint8_t read(int bank, int reg, std::uint8_t stored) override;
     void written(int bank, int reg, std::uint8_t value) override;
 
   private:
-    std::int64_t current_frame() const;
+    std::int64_t frame_at(std::int64_t time_us) const;
 
     Clock& clock_;
+    const OutputFrame& output_;
     std::uint8_t change_bits_ = 0;
     // The frame bit rises at the first frame start after it was armed.
     bool frame_armed_ = false;
-    std::int64_t armed_in_frame_ = 0;
+    std::int64_t armed_at_us_ = 0;
 };
 
 } // namespace c812::sim

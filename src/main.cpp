@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
         board = std::make_unique<c812::sim::Board>(board_config, clock);
         sim_shell = std::make_unique<c812::sim::SimShell>(options.home,
                                                           std::filesystem::current_path().string());
+        board->set_shell(*sim_shell, options.home);
         devices = board.get();
         shell = sim_shell.get();
     }

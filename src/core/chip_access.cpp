@@ -1,6 +1,7 @@
 #include "core/chip_access.h"
 
 #include "core/globals.h"
+#include "devices/gpio.h"
 #include "platform/driver_abi.h"
 
 #include <fcntl.h>
@@ -43,7 +44,7 @@ int C81x_VIOC_Init() {
     g.C81x_fd = g.os.devices->open(kChipDevicePath, O_RDWR);
     if (g.C81x_fd < 0)
         g.C81x_fd = -1;
-    return 0;
+    return C81X_CPU_GPIO_Init();
 }
 
 void Set_C81x_Bank_Backup(int bank) {

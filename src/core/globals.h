@@ -6,6 +6,7 @@
 #include "core/main_loop.h"
 #include "core/param_store.h"
 #include "core/system_param.h"
+#include "devices/gpio.h"
 #include "hostlink/framing.h"
 #include "input/input_check.h"
 #include "input/mode_table.h"
@@ -21,7 +22,8 @@ struct Globals : ParamStore,
                  ModeTableState,
                  InputCheckState,
                  HostLinkState,
-                 LogoState {
+                 LogoState,
+                 GpioState {
     Platform os;
 };
 

@@ -8,6 +8,8 @@
 #include "input/input_check.h"
 #include "input/input_measure.h"
 #include "input/mode_table.h"
+#include "control/input_selection.h"
+#include "pipeline/picture_builder.h"
 #include "pipeline/window_geometry.h"
 
 namespace c812 {
@@ -98,10 +100,12 @@ bool identify(int channel, int last_id[2]) {
         return true;
     if (channel == 0) {
         calc_input_window_init(0);
+        build_picture(0);
     } else if (g.PM_DISPLAY_MODE > 0) {
         calc_input_window_init(1);
         if (g.PM_DISPLAY_MODE == 5)
             calc_display_window_p2();
+        build_picture(1);
     }
     last_id[channel] = id;
     return true;
@@ -146,6 +150,10 @@ int main_program() {
     print_line("Video Processor Start...!\r");
     g.InputFormat_Changed[0] = g.InputFormat_Changed[1] = 0;
     System_Init();
+    g.PM_CHANNEL = 1;
+    Set_Check_Input_Source(1);
+    g.PM_CHANNEL = 0;
+    Set_Check_Input_Source(1);
     Send_ACK();
     int last_id[2] = {-1, -1};
     while (g.Quit == 0) {

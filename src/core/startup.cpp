@@ -1,12 +1,18 @@
 #include "core/startup.h"
 
+#include "color/gamma.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
 #include "core/print.h"
 #include "core/system_param.h"
 #include "core/timer.h"
+#include "devices/clock_synthesizer.h"
 #include "input/input_check.h"
 #include "input/mode_table.h"
+#include "color/color_space.h"
+#include "pipeline/memory_control.h"
+#include "pipeline/output_timing.h"
+#include "pipeline/chip_bringup.h"
 
 namespace c812 {
 namespace {
@@ -50,7 +56,25 @@ void IP00C812A_Init() {
     C81x_VIOC_Reg_Write(0x00, 0x07, 1, 1);
     C81x_VIOC_Reg_Write(0x00, 0x07, 1, 0);
     g.os.clock->sleep_us(kResetSettleUs);
+    cvr_hwinit3();
+    SetClockICS307M(0, 27000000);
+    SetClockICS307M(1, 27000000);
+    SetClockICS307M(2, 48000000);
+    set_clock();
+    set_fix_reg();
+    set_ddr3if();
+    set_output();
+    set_gamma1_tbl7(0);
+    set_gamma1_tbl7(1);
+    set_gamma2_tbl7(0);
+    set_gamma2_tbl7(1);
     MY_SET();
+    set_frontend();
+    set_clock_p2();
+    set_mct(0);
+    set_mct(1);
+    set_color(0);
+    set_color(1);
     g.PM_CNT_CLRM[0] = g.PM_CNT_CLRM[1] = 0;
     C81x_VIOC_Reg_Write(0x17, 0x74, 4, 0);
 }

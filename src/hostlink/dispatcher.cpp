@@ -1,11 +1,13 @@
 #include "hostlink/dispatcher.h"
 
+#include "control/input_selection.h"
 #include "control/window_layout.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
 #include "core/timer.h"
 #include "hostlink/framing.h"
 #include "hostlink/status_reply.h"
+#include "input/dual_input.h"
 
 namespace c812 {
 namespace {
@@ -128,8 +130,20 @@ void Task_Zoom_Mode() {
 
 void Task_Source_Input() {
     Frame f = frame();
-    if (f.b3 == 44)
-        g.PM_NO_SIGNAL_BLACK[current_channel()] = f.b4;
+    int c = current_channel();
+    switch (f.b3) {
+    case 2:
+        Set_Check_Input_Source(f.b4);
+        Send_ACK();
+        break;
+    case 4: Set_Intput_Format_HTotal(c, f.v()); break;
+    case 6: Set_Intput_Format_VTotal(c, f.v()); break;
+    case 8: Set_Intput_Format_ACT_HW(c, f.v()); break;
+    case 10: Set_Intput_Format_ACT_VW(c, f.v()); break;
+    case 40: Set_Dual_Input(c, f.b4, f.v()); break;
+    case 44: g.PM_NO_SIGNAL_BLACK[c] = f.b4; break;
+    default: break;
+    }
 }
 
 void TaskCommand() {

@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/print.h"
 #include "hostlink/dispatcher.h"
+#include "hostlink/register_console.h"
 
 #include <cstring>
 
@@ -72,6 +73,12 @@ bool Communicate_Device_RW() {
         Rs232_Receive_Command_Clr();
         return false;
     }
+    // The console line goes on through the quit and frame checks, also after
+    // a console error.
+    if (String_Search(g.Command_Receive, "read") != 0)
+        Console_Read(g.Command_Receive);
+    else if (String_Search(g.Command_Receive, "write") != 0)
+        Console_Write(g.Command_Receive);
     if (String_Search(g.Command_Receive, "quit") != 0 ||
         String_Search(g.Command_Receive, "QUIT") != 0) {
         print_line("quit");

@@ -241,7 +241,9 @@ std::optional<int> output_timing_value(int b4) {
     case 9:
         return second ? s.P2_PANEL_VS_W : s.PS_PANEL_VS_W;
     case 10:
-        return truncate(static_cast<double>(s.V_Rate_Buffer[second ? 1 : 0]) * 100);
+        // Single precision like the rate itself, so the hundredths the host set
+        // come back unchanged (59.94 gives 5994, not 5993).
+        return truncate(s.V_Rate_Buffer[second ? 1 : 0] * 100.0f);
     case 11:
         return second ? s.P2_PANEL_VS_POL : s.PS_PANEL_VS_POL;
     case 12:

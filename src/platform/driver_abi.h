@@ -28,4 +28,26 @@ static_assert(offsetof(C81x_VIOC_Request, width) == 8);
 static_assert(offsetof(C81x_VIOC_Request, direction) == 12);
 #endif
 
+// The host GPIO driver's node lies in the board's "/home" directory.
+inline constexpr const char* kGpioNodeName = "C81X_GPIO_Driver";
+inline constexpr unsigned long kGpioConfigure = 0xB0;
+inline constexpr unsigned long kGpioWrite = 0xB2;
+
+enum : std::uint8_t { kGpioModeOutput = 1 };
+
+// One host GPIO line request; unused bytes are zero.
+struct C81X_GPIO_Request {
+    std::uint8_t line;
+    std::uint8_t zero;
+    std::uint8_t mode;
+    std::uint8_t value;
+    std::uint8_t option;
+    std::uint8_t reserved[3];
+};
+
+static_assert(sizeof(C81X_GPIO_Request) == 8, "host GPIO record is 8 bytes");
+static_assert(offsetof(C81X_GPIO_Request, mode) == 2);
+static_assert(offsetof(C81X_GPIO_Request, value) == 3);
+static_assert(offsetof(C81X_GPIO_Request, option) == 4);
+
 } // namespace c812

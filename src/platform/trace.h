@@ -7,8 +7,10 @@
 #include "platform/shell.h"
 
 #include <cstdint>
+#include <map>
 #include <ostream>
 #include <set>
+#include <span>
 #include <string>
 
 namespace c812 {
@@ -29,17 +31,27 @@ class TraceLog {
     void chip_read(int bank, int reg, int width, std::uint32_t value, bool failed);
     // "W 00 04 2 00004924"
     void chip_write(int bank, int reg, int width, std::uint32_t value, bool failed);
+    // "I 1 98 W 04 1C": bus, address field, direction, the bytes written or
+    // read; a message of a failed transfer ends with " NAK".
+    void i2c_message(int bus, int address, bool read, std::span<const std::uint8_t> bytes,
+                     bool failed);
+    // "G CFG 47 1 1": host GPIO line configured: line, mode, option (decimal).
+    void gpio_configure(int line, int mode, int option, bool failed);
+    // "G SET 47 1": host GPIO line written: line, value (decimal).
+    void gpio_write(int line, int value, bool failed);
     // "X rm /home/C812_LOGO.bmp"
     void shell(const std::string& command);
 
   private:
-    void line(const char* text, bool failed);
+    void line(const char* text, bool failed, const char* failure_mark = " FAIL");
 
     std::ostream& out_;
 };
 
 // Passes every request on to the wrapped devices and traces the chip requests
-// made on descriptors opened at the chip's node.
+// made on descriptors opened at the chip's node, the line requests on the
+// host GPIO node (any path ending in its name) and the I2C transfers on the
+// I2C bus nodes ("/dev/i2c-N").
 class TracingDevices : public Devices {
   public:
     TracingDevices(Devices& inner, TraceLog& log) : inner_(inner), log_(log) {}
@@ -50,10 +62,14 @@ class TracingDevices : public Devices {
 
   private:
     void trace_chip_request(const C81x_VIOC_Request& request, std::uint32_t written, bool failed);
+    int traced_i2c_transfer(int fd, int bus, unsigned long request, void* arg);
+    int traced_gpio_request(int fd, unsigned long request, void* arg);
 
     Devices& inner_;
     TraceLog& log_;
     std::set<int> chip_fds_;
+    std::set<int> gpio_fds_;
+    std::map<int, int> i2c_fds_; // descriptor -> bus number
     // The chip selects bank 0 at power-up.
     int bank_ = 0;
 };

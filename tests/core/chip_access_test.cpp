@@ -87,16 +87,16 @@ TEST_F(ChipAccessTest, StartUpSelectionIsUnconditional) {
 }
 
 TEST_F(ChipAccessTest, UnbankedAccessGoesToTheSelectedBankAndKeepsTheCache) {
-    read_C812(0x177C04, 0);
+    read_C812(0x051001, 0);
     take_trace();
-    board->chip().write(0x17, 0x40, 1, 0x5A);
+    board->chip().write(0x05, 0x40, 1, 0x5A);
     EXPECT_EQ(C81x_VIOC_Reg_Read(0x30, 0x40, 1), 0x5A);
     EXPECT_EQ(C81x_VIOC_Reg_Write(0x30, 0x41, 1, 0x33), 1);
-    EXPECT_EQ(g.C81x_Bank_Backup, 0x17);
-    read_C812(0x177C04, 0);
-    EXPECT_THAT(take_trace(), ElementsAre("R 17 40 1 0000005A", "W 17 41 1 00000033",
-                                          "R 17 7C 4 00000000"));
-    EXPECT_EQ(board->chip().stored(0x17, 0x41), 0x33);
+    EXPECT_EQ(g.C81x_Bank_Backup, 0x05);
+    read_C812(0x051001, 0);
+    EXPECT_THAT(take_trace(),
+                ElementsAre("R 05 40 1 0000005A", "W 05 41 1 00000033", "R 05 10 1 00000000"));
+    EXPECT_EQ(board->chip().stored(0x05, 0x41), 0x33);
 }
 
 TEST_F(ChipAccessTest, RawAccessAppliesNoChannelOffset) {

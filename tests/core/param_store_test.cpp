@@ -18,28 +18,63 @@ struct PerChannel {
     int (ParamStore::*values)[2];
 };
 
-#define PER_CHANNEL(name) PerChannel{#name, &ParamStore::name}
+#define PER_CHANNEL(name) (PerChannel{#name, &ParamStore::name})
 
 // Every per-channel setting whose two channels start alike.
 constexpr PerChannel kSymmetric[] = {
-    PER_CHANNEL(PM_BRIGHT_R),     PER_CHANNEL(PM_BRIGHT_G),      PER_CHANNEL(PM_BRIGHT_B),
-    PER_CHANNEL(PM_CONTRAST_R),   PER_CHANNEL(PM_CONTRAST_G),    PER_CHANNEL(PM_CONTRAST_B),
-    PER_CHANNEL(PM_COLOR_Y),      PER_CHANNEL(PM_COLOR_U),       PER_CHANNEL(PM_COLOR_V),
-    PER_CHANNEL(PM_HUE),          PER_CHANNEL(PM_CTEMP),         PER_CHANNEL(PM_GAMMA),
-    PER_CHANNEL(PM_COLOR_INVERT), PER_CHANNEL(PM_CLRM1),         PER_CHANNEL(PM_CLRM2),
-    PER_CHANNEL(PM_CLRM3),        PER_CHANNEL(PM_CNT_CLRM),      PER_CHANNEL(PM_HSHARP),
-    PER_CHANNEL(PM_VSHARP),       PER_CHANNEL(PM_NOSIG_BK),      PER_CHANNEL(PM_NO_SIGNAL_BLACK),
-    PER_CHANNEL(PM_IFORMAT),      PER_CHANNEL(PM_IPEN),          PER_CHANNEL(PM_IP_DELAY),
-    PER_CHANNEL(PM_22PD),         PER_CHANNEL(PM_23PD),          PER_CHANNEL(PM_22PDSQTH),
-    PER_CHANNEL(PM_23PDSQTH),     PER_CHANNEL(PM_24SF),          PER_CHANNEL(PM_MVFLT),
-    PER_CHANNEL(PM_DIAG),         PER_CHANNEL(PM_COMB),          PER_CHANNEL(PM_TNR),
-    PER_CHANNEL(PM_HNR),          PER_CHANNEL(PM_VNR),           PER_CHANNEL(PM_BNR),
-    PER_CHANNEL(PM_MNR),          PER_CHANNEL(PM_IWIN_HST),      PER_CHANNEL(PM_IWIN_VST),
-    PER_CHANNEL(PM_IWIN_HW),      PER_CHANNEL(PM_IWIN_VW),       PER_CHANNEL(PM_IACTHST),
-    PER_CHANNEL(PM_IACTVST),      PER_CHANNEL(PM_FLIP),          PER_CHANNEL(PM_UPSIDEDOWN),
-    PER_CHANNEL(PM_FLIP_90DEGREE), PER_CHANNEL(PM_FLIP_90DEGREE_Buf), PER_CHANNEL(PM_FREEZE),
-    PER_CHANNEL(PM_ALPHA),        PER_CHANNEL(PM_ALPHA_NOT_OVERLAY), PER_CHANNEL(PM_SIGMODE),
-    PER_CHANNEL(PM_DIS_LOGO),     PER_CHANNEL(PM_DIS_HISTOGRAM),
+    PER_CHANNEL(PM_BRIGHT_R),
+    PER_CHANNEL(PM_BRIGHT_G),
+    PER_CHANNEL(PM_BRIGHT_B),
+    PER_CHANNEL(PM_CONTRAST_R),
+    PER_CHANNEL(PM_CONTRAST_G),
+    PER_CHANNEL(PM_CONTRAST_B),
+    PER_CHANNEL(PM_COLOR_Y),
+    PER_CHANNEL(PM_COLOR_U),
+    PER_CHANNEL(PM_COLOR_V),
+    PER_CHANNEL(PM_HUE),
+    PER_CHANNEL(PM_CTEMP),
+    PER_CHANNEL(PM_GAMMA),
+    PER_CHANNEL(PM_COLOR_INVERT),
+    PER_CHANNEL(PM_CLRM1),
+    PER_CHANNEL(PM_CLRM2),
+    PER_CHANNEL(PM_CLRM3),
+    PER_CHANNEL(PM_CNT_CLRM),
+    PER_CHANNEL(PM_HSHARP),
+    PER_CHANNEL(PM_VSHARP),
+    PER_CHANNEL(PM_NOSIG_BK),
+    PER_CHANNEL(PM_NO_SIGNAL_BLACK),
+    PER_CHANNEL(PM_IFORMAT),
+    PER_CHANNEL(PM_IPEN),
+    PER_CHANNEL(PM_IP_DELAY),
+    PER_CHANNEL(PM_22PD),
+    PER_CHANNEL(PM_23PD),
+    PER_CHANNEL(PM_22PDSQTH),
+    PER_CHANNEL(PM_23PDSQTH),
+    PER_CHANNEL(PM_24SF),
+    PER_CHANNEL(PM_MVFLT),
+    PER_CHANNEL(PM_DIAG),
+    PER_CHANNEL(PM_COMB),
+    PER_CHANNEL(PM_TNR),
+    PER_CHANNEL(PM_HNR),
+    PER_CHANNEL(PM_VNR),
+    PER_CHANNEL(PM_BNR),
+    PER_CHANNEL(PM_MNR),
+    PER_CHANNEL(PM_IWIN_HST),
+    PER_CHANNEL(PM_IWIN_VST),
+    PER_CHANNEL(PM_IWIN_HW),
+    PER_CHANNEL(PM_IWIN_VW),
+    PER_CHANNEL(PM_IACTHST),
+    PER_CHANNEL(PM_IACTVST),
+    PER_CHANNEL(PM_FLIP),
+    PER_CHANNEL(PM_UPSIDEDOWN),
+    PER_CHANNEL(PM_FLIP_90DEGREE),
+    PER_CHANNEL(PM_FLIP_90DEGREE_Buf),
+    PER_CHANNEL(PM_FREEZE),
+    PER_CHANNEL(PM_ALPHA),
+    PER_CHANNEL(PM_ALPHA_NOT_OVERLAY),
+    PER_CHANNEL(PM_SIGMODE),
+    PER_CHANNEL(PM_DIS_LOGO),
+    PER_CHANNEL(PM_DIS_HISTOGRAM),
 };
 
 TEST_F(ParamStoreTest, ChannelsDifferOnlyInOutputWindowPortAndOverlapAlpha) {
@@ -76,7 +111,7 @@ struct OutputPair {
 };
 
 #define OUTPUTS(field, v1, v2)                                                                     \
-    OutputPair { #field, &SystemParams::PS_##field, &SystemParams::P2_##field, v1, v2 }
+    (OutputPair{#field, &SystemParams::PS_##field, &SystemParams::P2_##field, v1, v2})
 
 constexpr OutputPair kOutputs[] = {
     OUTPUTS(PANEL_HS_CYCL, 2200, 2200), OUTPUTS(PANEL_HS_W, 44, 44),
@@ -131,7 +166,7 @@ TEST_F(ParamStoreTest, EarlyStartUpStepsSeeZeros) {
                                                                : nullptr;
         if (seen == nullptr)
             return;
-        *seen = {true,       g.PM_DISPLAY_MODE, g.PM_SIGMODE[0], g.PM_NO_SIGNAL_BLACK[0],
+        *seen = {true,      g.PM_DISPLAY_MODE, g.PM_SIGMODE[0], g.PM_NO_SIGNAL_BLACK[0],
                  g.imode_p, g.PS_PANEL_ACT_HW};
     };
     write_mode_table(mode_table({row_1080p60(), row_720p60()}));

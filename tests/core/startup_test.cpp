@@ -29,7 +29,9 @@ class StartUpTest : public SimFixture {
     static std::vector<std::string> chip_lines(const std::vector<std::string>& trace) {
         std::vector<std::string> lines;
         std::copy_if(trace.begin(), trace.end(), std::back_inserter(lines),
-                     [](const std::string& l) { return !l.starts_with("X "); });
+                     [](const std::string& l) {
+                         return l.starts_with("S ") || l.starts_with("R ") || l.starts_with("W ");
+                     });
         return lines;
     }
 };
@@ -44,8 +46,7 @@ constexpr const char* kSteps = "set_evb: start\n"
 TEST_F(StartUpTest, PrintsItsLinesInOrder) {
     on_terminal();
     start_up();
-    EXPECT_THAT(console.out,
-                StartsWith(std::string(kBanner) + "Pending for 5 secone!\n" + kSteps));
+    EXPECT_THAT(console.out, StartsWith(std::string(kBanner) + "Pending for 5 secone!\n" + kSteps));
 }
 
 TEST_F(StartUpTest, OnAPipeTheConsoleIsLeftAlone) {

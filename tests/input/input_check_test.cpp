@@ -32,9 +32,9 @@ int period_for(int fv, int lines) {
 class InputCheckTest : public SimFixture {
   protected:
     struct Counters {
-        int pixels = 0;              // normal mode
-        int period = 0;              // master-clock mode
-        std::deque<int> periods;     // taken first, one per master-clock read
+        int pixels = 0;          // normal mode
+        int period = 0;          // master-clock mode
+        std::deque<int> periods; // taken first, one per master-clock read
         int lines = 0;
     };
 
@@ -206,15 +206,17 @@ struct TwinCase {
     int result;
 };
 
-int snapped(int fv) { return fv >= 5991 && fv <= 5997 ? 5994 : fv; }
+int snapped(int fv) {
+    return fv >= 5991 && fv <= 5997 ? 5994 : fv;
+}
 
 class RateTwinTest : public InputCheckTest, public ::testing::WithParamInterface<TwinCase> {};
 
 TEST_P(RateTwinTest, A1000To1001PairIsNoChange) {
     const TwinCase& c = GetParam();
-    load_mode_table({with({}, 60, 3000, c.old_fv), with({}, 60, 2200, c.new_fv)});
+    load_mode_table({with({}, 200, 3000, c.old_fv), with({}, 200, 2200, c.new_fv)});
     g.PM_SIGMODE[0] = 0;
-    measure(0, 2200, 60, c.new_fv);
+    measure(0, 2200, 200, c.new_fv);
     EXPECT_EQ(check_input(0), c.result);
     EXPECT_EQ(g.PM_SIGMODE[0], 0);
     EXPECT_EQ(g.VFreq_Backup[0], snapped(c.new_fv));
@@ -262,13 +264,14 @@ TEST_P(DriftTest, OnlyAJumpPastTheThresholdIsAChange) {
     EXPECT_EQ(g.VFreq_Backup[0], c.fv);
 }
 
-INSTANTIATE_TEST_SUITE_P(Thresholds, DriftTest,
-                         ::testing::Values(DriftCase{2200, 100, 5000, 0}, DriftCase{2220, 100, 5000, 0},
-                                           DriftCase{2221, 100, 5000, 1}, DriftCase{2179, 100, 5000, 1},
-                                           DriftCase{2200, 105, 5000, 0}, DriftCase{2200, 106, 5000, 1},
-                                           DriftCase{2200, 95, 5000, 0}, DriftCase{2200, 94, 5000, 1},
-                                           DriftCase{2200, 100, 5500, 0}, DriftCase{2200, 100, 5501, 1},
-                                           DriftCase{2200, 100, 4499, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, DriftTest,
+    ::testing::Values(DriftCase{2200, 100, 5000, 0}, DriftCase{2220, 100, 5000, 0},
+                      DriftCase{2221, 100, 5000, 1}, DriftCase{2179, 100, 5000, 1},
+                      DriftCase{2200, 105, 5000, 0}, DriftCase{2200, 106, 5000, 1},
+                      DriftCase{2200, 95, 5000, 0}, DriftCase{2200, 94, 5000, 1},
+                      DriftCase{2200, 100, 5500, 0}, DriftCase{2200, 100, 5501, 1},
+                      DriftCase{2200, 100, 4499, 1}));
 
 TEST_F(InputCheckTest, AFrozenChannelIsNeverAChangeAndNotMeasured) {
     load_mode_table({row_1080p60()});
@@ -286,7 +289,8 @@ struct FurtherCase {
     int result;
 };
 
-class FurtherInputTest : public InputCheckTest, public ::testing::WithParamInterface<FurtherCase> {};
+class FurtherInputTest : public InputCheckTest,
+                         public ::testing::WithParamInterface<FurtherCase> {};
 
 TEST_P(FurtherInputTest, StatusBitsGiveTheIdWithoutMeasuring) {
     const FurtherCase& c = GetParam();
@@ -308,9 +312,10 @@ TEST_P(FurtherInputTest, StatusBitsGiveTheIdWithoutMeasuring) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bits, FurtherInputTest,
-                         ::testing::Values(FurtherCase{false, 1, -1, 0}, FurtherCase{false, 1, 2, 1},
-                                           FurtherCase{true, 1, 2, 0}, FurtherCase{true, 1, 0, 1},
-                                           FurtherCase{true, 0, 0, 0}, FurtherCase{true, 0, -1, 1},
+                         ::testing::Values(FurtherCase{false, 1, -1, 0},
+                                           FurtherCase{false, 1, 2, 1}, FurtherCase{true, 1, 2, 0},
+                                           FurtherCase{true, 1, 0, 1}, FurtherCase{true, 0, 0, 0},
+                                           FurtherCase{true, 0, -1, 1},
                                            FurtherCase{true, 0xFE, 0, 0}));
 
 struct DegenerateCase {

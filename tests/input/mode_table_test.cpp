@@ -9,9 +9,10 @@
 namespace c812::test {
 namespace {
 
-constexpr const char* kHeader = "ID,VTOTAL,VTOTAL_TOL,COL3,HTOTAL,HTOTAL_TOL,NAME,ACT_HW,ACT_VW,COL9,"
-                                "FV,FV_TOL,ACT_HST,ACT_VST,HS_W,VS_W,HS_POL,VS_POL,PCLK,IFORMAT,"
-                                "COLOR_SPEC,SF24,SCAN_MODE,ASP\n";
+constexpr const char* kHeader =
+    "ID,VTOTAL,VTOTAL_TOL,COL3,HTOTAL,HTOTAL_TOL,NAME,ACT_HW,ACT_VW,COL9,"
+    "FV,FV_TOL,ACT_HST,ACT_VST,HS_W,VS_W,HS_POL,VS_POL,PCLK,IFORMAT,"
+    "COLOR_SPEC,SF24,SCAN_MODE,ASP\n";
 
 class ModeTableTest : public SimFixture {
   protected:
@@ -66,10 +67,10 @@ struct LineCase {
     const char* name;
     std::string rows;
     int count;
-    int htotal;          // of the last row loaded
-    const char* mode;    // its NAME
-    int act_hw;          // its ACT_HW
-    int asp;             // its ASP
+    int htotal;       // of the last row loaded
+    const char* mode; // its NAME
+    int act_hw;       // its ACT_HW
+    int asp;          // its ASP
 };
 
 class ModeLineTest : public ModeTableTest, public ::testing::WithParamInterface<LineCase> {};
@@ -86,8 +87,9 @@ TEST_P(ModeLineTest, SplitsAndCountsAsTheFileSays) {
     EXPECT_EQ(r.ASP, c.asp);
 }
 
-const std::string kRow = "0,1125,2,16,2200,4,1920x1080p60,1920,1080,0,6000,3,192,41,44,5,0,0,148.5,0,"
-                         "2,0,0,1777778\n";
+const std::string kRow =
+    "0,1125,2,16,2200,4,1920x1080p60,1920,1080,0,6000,3,192,41,44,5,0,0,148.5,0,"
+    "2,0,0,1777778\n";
 
 const LineCase kLineCases[] = {
     {"MixedSeparators",

@@ -29,7 +29,7 @@ void FakeChip::store(int bank, int reg, int width, std::uint32_t value) {
 }
 
 int FakeChip::open(const char* path, int) {
-    if (!present || path == nullptr || std::string_view(path) != kChipDevicePath) {
+    if (path == nullptr || std::string_view(path) != kChipDevicePath) {
         errno = ENOENT;
         return -1;
     }

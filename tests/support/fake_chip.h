@@ -6,6 +6,7 @@
 #include "platform/devices.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,13 +21,11 @@ class FakeChip : public Devices {
     // Runs after a write has been stored.
     using WriteHook = std::function<void(int bank, int reg, int width, std::uint32_t value)>;
 
-    bool present = true;
     ReadScript on_read;
     WriteHook on_write;
 
     std::uint32_t stored(int bank, int reg, int width = 1) const;
     void store(int bank, int reg, int width, std::uint32_t value);
-    int selected_bank() const { return bank_; }
 
     int open(const char* path, int flags) override;
     int ioctl(int fd, unsigned long request, void* arg) override;

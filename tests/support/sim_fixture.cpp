@@ -43,6 +43,7 @@ void SimFixture::reset(const sim::BoardConfig& config) {
     console = StringConsole{};
     board = std::make_unique<sim::Board>(config, clock);
     shell = std::make_unique<sim::SimShell>(home_dir.string(), work_dir.string());
+    board->set_shell(*shell, home_dir);
     trace_text_.str({});
     trace_ = std::make_unique<TraceLog>(trace_text_);
     traced_devices_ = std::make_unique<TracingDevices>(*board, *trace_);

@@ -1,0 +1,79 @@
+// The scalers' capture into the frame memory: while a channel is not frozen,
+// the picture at the port that feeds it is written into the channel's four
+// frame buffers at the programmed write addresses and line pitch, 4 bytes per
+// pixel (blue, green, red, 0).
+#pragma once
+
+#include "sim/chip_inputs.h"
+#include "sim/ddr_memory.h"
+#include "sim/register_space.h"
+
+#include <array>
+#include <cstdint>
+
+namespace c812::sim {
+
+struct Pixel {
+    std::uint8_t blue, green, red;
+    bool operator==(const Pixel&) const = default;
+};
+
+// The test picture a port carries: eight 75 % colour bars across the active
+// width, with a bar level of its own per port (0xC0, 0xA0, 0x80, 0x60); the
+// five low bits of red and green carry x and y modulo 32, so that a picture
+// off by one pixel or line is told apart. Black outside the active picture.
+Pixel test_pixel(const VideoTiming& timing, int port, int x, int y);
+
+class FrameCapture : public RegisterBehaviour {
+  public:
+    FrameCapture(const RegisterFile& registers, const ChipInputs& inputs, DdrMemory& ddr)
+        : registers_(registers), inputs_(inputs), ddr_(ddr) {}
+    // Routes the capture registers of both channels, and stands in front of
+    // the memory port's read control so that a read finds the frames written.
+    void attach(RegisterRoutes& routes, RegisterBehaviour& memory_port);
+
+    std::uint8_t read(int bank, int reg, std::uint8_t stored) override;
+    // A multi-byte register takes effect when its last byte is written. The
+    // writes between the update-control words 0x4924 and the next value
+    // (0x1D49 after a build) take effect together: until that end the
+    // capture runs on as it was before the group.
+    void written(int bank, int reg, std::uint8_t value) override;
+
+    // The signals or their routing changed: a live channel captures anew.
+    void refresh();
+    // Writes into DDR what each channel captured since the last call. The
+    // capture is kept as a description and written out only here, so that
+    // register traffic costs nothing.
+    void update();
+
+    // The picture at a port now; black without a signal.
+    Pixel test_pixel(int port, int x, int y) const;
+
+  private:
+    // What a channel last captured, as programmed.
+    struct Frame {
+        Signal signal;
+        int port = -1;
+        int x0 = 0, y0 = 0;                   // first input pixel and frame line
+        int width = 0, lines = 0;             // input pixels and frame lines covered
+        int pixels = 0;                       // memory pixels per line
+        std::uint64_t h_step = 0, v_step = 0; // input per memory pixel and line, 1/65536
+        std::array<std::uint32_t, 4> buffers{};
+        std::uint32_t pitch = 0; // bytes
+        bool operator==(const Frame&) const = default;
+    };
+
+    void refresh(int channel);
+    Frame programmed(int channel) const;
+    void write_out(const Frame& frame);
+
+    const RegisterFile& registers_;
+    const ChipInputs& inputs_;
+    DdrMemory& ddr_;
+    RegisterBehaviour* memory_port_ = nullptr;
+    bool in_group_ = false;
+    std::array<Frame, kChannels> captured_{};
+    std::array<Frame, kChannels> written_{};
+};
+
+} // namespace c812::sim

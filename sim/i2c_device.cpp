@@ -1,0 +1,25 @@
+#include "sim/i2c_device.h"
+
+namespace c812::sim {
+
+bool I2cDevice::write(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty())
+        return true;
+    if (bytes[0] >= registers_.size())
+        return false;
+    pointer_ = bytes[0];
+    for (std::uint8_t value : bytes.subspan(1)) {
+        registers_[pointer_] = value;
+        advance();
+    }
+    return true;
+}
+
+void I2cDevice::read(std::span<std::uint8_t> bytes) {
+    for (std::uint8_t& value : bytes) {
+        value = registers_[pointer_];
+        advance();
+    }
+}
+
+} // namespace c812::sim

@@ -1,0 +1,137 @@
+#include "devices/gpio.h"
+
+#include "core/chip_access.h"
+#include "core/globals.h"
+#include "platform/driver_abi.h"
+
+#include <fcntl.h>
+
+namespace c812 {
+namespace {
+
+// Seven byte groups of eight pins; each register row holds one register per
+// group, all in bank 0x17 on channel 0.
+constexpr int kGroups = 7;
+constexpr int kDirectionRow = 0x10;
+constexpr int kOutputRow = 0x17;
+constexpr int kInputRow = 0x1E;
+constexpr int kSpecialFunctionRow = 0x25;
+constexpr int kPulldownRow = 0x2C;
+
+int row_word(int row, int group) {
+    return 0x170001 | ((row + group) << 8);
+}
+
+int group_bits(PinMask mask, int group) {
+    return static_cast<int>((mask >> (8 * group)) & 0xFF);
+}
+
+// -1 when the mask holds no pin of any group.
+int lowest_group(PinMask mask) {
+    for (int group = 0; group < kGroups; ++group)
+        if (group_bits(mask, group) != 0)
+            return group;
+    return -1;
+}
+
+int set_row_bits(int row, int group, int bits) {
+    int word = row_word(row, group);
+    return write_C812(word, read_C812(word, 0) | bits, 0);
+}
+
+int clear_row_bits(int row, int group, int bits) {
+    int word = row_word(row, group);
+    return write_C812(word, read_C812(word, 0) & ~bits, 0);
+}
+
+// A failed request closes the driver, so the lines keep their last levels.
+int gpio_request(unsigned long request, C81X_GPIO_Request record) {
+    if (g.GPIO_fd < 0)
+        return 0;
+    if (g.os.devices->ioctl(g.GPIO_fd, request, &record) < 0) {
+        g.os.devices->close(g.GPIO_fd);
+        g.GPIO_fd = -1;
+        return 0;
+    }
+    return 1;
+}
+
+// The driver numbers its lines in one byte.
+bool valid_line(int line) {
+    return line >= 0 && line <= 0xFF;
+}
+
+} // namespace
+
+int C812A_GPIO_Set_Type(int type, PinMask mask) {
+    if (type != kGpioInput && type != kGpioOutput && type != kGpioSpecialFunction)
+        return 0;
+    int result = 0;
+    for (int group = 0; group < kGroups; ++group) {
+        int bits = group_bits(mask, group);
+        if (bits == 0)
+            continue;
+        if (type == kGpioSpecialFunction) {
+            result = set_row_bits(kSpecialFunctionRow, group, bits);
+            continue;
+        }
+        clear_row_bits(kSpecialFunctionRow, group, bits);
+        result = type == kGpioOutput ? set_row_bits(kDirectionRow, group, bits)
+                                     : clear_row_bits(kDirectionRow, group, bits);
+    }
+    return result;
+}
+
+int C812A_GPIO_SetBits(PinMask mask) {
+    int group = lowest_group(mask);
+    return group < 0 ? 0 : set_row_bits(kOutputRow, group, group_bits(mask, group));
+}
+
+int C812A_GPIO_ResetBits(PinMask mask) {
+    int group = lowest_group(mask);
+    return group < 0 ? 0 : clear_row_bits(kOutputRow, group, group_bits(mask, group));
+}
+
+int C812A_GPIO_ReadInputDataBit(PinMask mask) {
+    int group = lowest_group(mask);
+    if (group < 0)
+        return 0;
+    return (read_C812(row_word(kInputRow, group), 0) & group_bits(mask, group)) != 0 ? 1 : 0;
+}
+
+int C812A_GPIO_Set_Pulldown(PinMask mask) {
+    int result = 0;
+    for (int group = 0; group < kGroups; ++group)
+        if (int bits = group_bits(mask, group); bits != 0)
+            result = clear_row_bits(kPulldownRow, group, bits);
+    return result;
+}
+
+int C81X_CPU_GPIO_Init() {
+    if (g.GPIO_fd >= 0)
+        g.os.devices->close(g.GPIO_fd);
+    int fd = g.os.devices->open(g.os.home_path(kGpioNodeName).c_str(), O_RDWR);
+    g.GPIO_fd = fd < 0 ? -1 : fd;
+    return g.GPIO_fd >= 0 ? 1 : 0;
+}
+
+int C81X_CPU_GPIO_Option(int line, int mode, int option) {
+    if (!valid_line(line))
+        return 0;
+    C81X_GPIO_Request record{};
+    record.line = static_cast<std::uint8_t>(line);
+    record.mode = static_cast<std::uint8_t>(mode);
+    record.option = static_cast<std::uint8_t>(option);
+    return gpio_request(kGpioConfigure, record);
+}
+
+int C81X_CPU_GPIO_Write(int line, int value) {
+    if (C81X_CPU_GPIO_Option(line, kGpioModeOutput, 1) == 0)
+        return 0;
+    C81X_GPIO_Request record{};
+    record.line = static_cast<std::uint8_t>(line);
+    record.value = value != 0 ? 1 : 0;
+    return gpio_request(kGpioWrite, record);
+}
+
+} // namespace c812

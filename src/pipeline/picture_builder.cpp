@@ -1,0 +1,230 @@
+#include "pipeline/picture_builder.h"
+
+#include "color/color_space.h"
+#include "core/chip_access.h"
+#include "core/globals.h"
+#include "input/dual_input.h"
+#include "pipeline/chip_bringup.h"
+#include "pipeline/deinterlacer.h"
+#include "pipeline/display_window.h"
+#include "pipeline/flip_rotation.h"
+#include "pipeline/frame_delay.h"
+#include "pipeline/memory_control.h"
+#include "pipeline/output_frame_wait.h"
+#include "pipeline/output_timing.h"
+
+#include <algorithm>
+
+namespace c812 {
+namespace {
+
+constexpr int kUpdateControl = 0x000402;
+constexpr int kUpdateBegin = 0x4924;
+constexpr int kUpdateEnd = 0x1D49;
+constexpr int kMixerControl = 0x007201;
+constexpr int kSyncControl = 0x070901;
+constexpr int kSyncSelect = 0x070A02;
+constexpr int kOutputControl = 0x010802;
+constexpr int kOutputSyncWindow = 0x010C02;
+constexpr int kGenlockControl = 0x004F01;
+constexpr int kColorKeyEnable = 0x006A01;
+constexpr int kColorKeyRange[3] = {0x006B01, 0x006C01, 0x006D01};
+constexpr int kColorKeyBlend[4] = {0x006E01, 0x006F01, 0x007001, 0x007101};
+
+void modify(int word, int channel, int and_mask, int or_bits) {
+    write_C812(word, (read_C812(word, channel) & and_mask) | or_bits, channel);
+}
+
+void begin_update() {
+    write_C812(kUpdateControl, kUpdateBegin, 0);
+    bool single_output = g.PM_DISPLAY_MODE == 0 || g.PM_DISPLAY_MODE == 5;
+    write_C812(kMixerControl, single_output ? 0 : 1, 0);
+}
+
+// Output timing and frame delay of the output the channel feeds.
+void program_output(int c) {
+    if (c == 1 && g.PM_DISPLAY_MODE == 5) {
+        set_flddly(1, 1);
+        set_output_p2();
+    } else {
+        set_flddly(0, c);
+        set_output();
+    }
+}
+
+// Genlock type 1: channel 1's input sync follows the scan mode of channel c.
+void genlock_sync_channel1(int c) {
+    if (g.PI_SCAN_MODE[c] != 0) {
+        modify(kSyncControl, 1, 0xFC, 0);
+        modify(kSyncControl, 1, 0xFF, 2);
+    } else {
+        modify(kSyncControl, 1, 0xFF, 3);
+    }
+}
+
+void rotation_bookkeeping(int c) {
+    int r = g.PM_FLIP_90DEGREE[c];
+    if (r > 0) {
+        if (g.PM_OWIN_HW[c] > 0)
+            Set90degreeRotationC812(c, r, g.PM_IWIN_HW[c], g.PM_IWIN_VW[c], g.PM_OWIN_HW[c],
+                                    g.PM_OWIN_VW[c]);
+    } else if (r != g.PM_FLIP_90DEGREE_Buf[c]) {
+        Set90degreeRotationC812(c, r, g.PM_IWIN_HW[c], g.PM_IWIN_VW[c], g.PM_OWIN_HW[c],
+                                g.PM_OWIN_VW[c]);
+        set_scaler_frame_memory(c);
+    }
+    g.PM_FLIP_90DEGREE_Buf[c] = r;
+}
+
+void genlock(int c) {
+    if (g.PM_GENLOCK_ON_OFF == 0)
+        return;
+    if (g.GENLOCK_Type == 1) {
+        modify(kOutputControl, 0, 0xFFFF, 0x0002);
+        modify(kOutputControl, 0, 0xFFFF, 0x0300);
+        write_C812(kOutputSyncWindow, 0x3FFF, 0);
+        write_C812(kOutputSyncWindow, 0x3FFF, 1);
+        modify(kOutputControl, 1, 0xFFFF, 0x0006);
+        modify(kOutputControl, 1, 0xFFFF, 0x0800);
+        modify(kOutputControl, 1, 0xFFFF, 0x1000);
+        genlock_sync_channel1(c);
+        write_C812(kSyncSelect, 3, 1);
+    } else {
+        modify(kGenlockControl, 0, 0xF7, 0);
+        modify(kOutputControl, 1, 0xFFFF, 0x1800);
+    }
+}
+
+void color_key() {
+    if (g.PM_COLOR_KEY == 0) {
+        modify(kColorKeyEnable, 0, 0xFE, 0);
+        modify(kMixerControl, 0, 0xF3, 0);
+        return;
+    }
+    modify(kColorKeyEnable, 0, 0xFF, 0x01);
+    modify(kMixerControl, 0, 0xF3, 0x08);
+    if (g.PM_COLOR_KEY_IN_OUT_SIDE == 1 || g.PM_COLOR_KEY_IN_OUT_SIDE == 0) {
+        bool inside = g.PM_COLOR_KEY_IN_OUT_SIDE == 1;
+        int key = inside ? 0 : 0x40;
+        int blend = inside ? std::max(64 - g.PM_COLOR_KEY_ALPHA, 0) : g.PM_COLOR_KEY_ALPHA;
+        write_C812(kColorKeyBlend[0], key, 0);
+        write_C812(kColorKeyBlend[1], key, 0);
+        write_C812(kColorKeyBlend[2], blend, 0);
+        write_C812(kColorKeyBlend[3], blend, 0);
+    }
+    const int max[3] = {g.PM_COLOR_KEY_RED_MAX, g.PM_COLOR_KEY_GREEN_MAX, g.PM_COLOR_KEY_BLUE_MAX};
+    const int min[3] = {g.PM_COLOR_KEY_RED_MIN, g.PM_COLOR_KEY_GREEN_MIN, g.PM_COLOR_KEY_BLUE_MIN};
+    for (int i = 0; i < 3; ++i)
+        write_C812(kColorKeyRange[i], (max[i] & 0xF0) | ((min[i] & 0xFF) >> 4), 0);
+}
+
+void end_update(int c) {
+    write_C812(kUpdateControl, kUpdateEnd, 0);
+    set_mct(c);
+    wait1_povs();
+}
+
+void build_single(int c) {
+    begin_update();
+    if (g.PM_FLIP_90DEGREE[c] == 0)
+        set_display_window(c, g.PM_IWIN_HST[c], g.PM_IWIN_HW[c], g.PM_IWIN_VST[c], g.PM_IWIN_VW[c],
+                           g.PM_OWIN_HST[c], g.PM_OWIN_HW[c], g.PM_OWIN_VST[c], g.PM_OWIN_VW[c]);
+    set_datapath(c);
+    set_ColorInvert(c);
+    program_output(c);
+    set_flip(c);
+    rotation_bookkeeping(c);
+    genlock(c);
+    color_key();
+    end_update(c);
+}
+
+void mirror_settings(int from, int to) {
+    auto copy = [from, to](int (&value)[2]) { value[to] = value[from]; };
+    copy(g.PM_IFORMAT);
+    copy(g.PM_BRIGHT_R);
+    copy(g.PM_BRIGHT_G);
+    copy(g.PM_BRIGHT_B);
+    copy(g.PM_CONTRAST_R);
+    copy(g.PM_CONTRAST_G);
+    copy(g.PM_CONTRAST_B);
+    copy(g.PM_COLOR_Y);
+    copy(g.PM_COLOR_U);
+    copy(g.PM_COLOR_V);
+    copy(g.PM_CLRM1);
+    copy(g.PM_CLRM2);
+    copy(g.PM_CLRM3);
+    copy(g.PM_HUE);
+    copy(g.PM_CTEMP);
+    copy(g.PM_GAMMA);
+    copy(g.PM_HSHARP);
+    copy(g.PM_VSHARP);
+    copy(g.PM_COLOR_INVERT);
+    copy(g.PM_HNR);
+    copy(g.PM_VNR);
+    copy(g.PM_TNR);
+    copy(g.PM_BNR);
+    copy(g.PM_MNR);
+    copy(g.PM_COMB);
+    copy(g.PM_UPSIDEDOWN);
+    copy(g.PM_FLIP);
+    copy(g.PM_FLIP_90DEGREE);
+}
+
+// One pass of the dual-input sequence for channel k; c is the channel the build was asked for.
+void dual_pass(int k, int c) {
+    begin_update();
+    set_datapath(k);
+    set_ColorInvert(k);
+    program_output(k);
+    if (g.PM_DISPLAY_MODE == 5)
+        Reset_Dual_Mode_Dual_In_Memory(c, g.PM_DUAL_WIDTH);
+    else if (c == k)
+        Reset_Dual_In_Memory();
+    write_C812(kSyncControl, 0x19, 0);
+    write_C812(kSyncControl, 0x1B, 1);
+    if (g.PM_GENLOCK_ON_OFF != 0 && g.GENLOCK_Type == 1)
+        genlock_sync_channel1(k);
+    if (g.PM_FLIP_90DEGREE[c] == 0) {
+        if (g.PM_SPLIT_OUTPUT != 0)
+            set_display_window_Dual_In_Dual_Out(c, g.PM_IWIN_HST[c], g.PM_IWIN_HW[c],
+                                                g.PM_IWIN_VST[c], g.PM_IWIN_VW[c],
+                                                g.PM_OWIN_HST[c], g.PM_OWIN_HW[c],
+                                                g.PM_OWIN_VST[c], g.PM_OWIN_VW[c], g.PM_DUAL_WIDTH);
+        else if (c == k)
+            set_display_window_Dual_In(k, g.PM_IWIN_HST[k], g.PM_IWIN_HW[k], g.PM_IWIN_VST[k],
+                                       g.PM_IWIN_VW[k], g.PM_OWIN_HST[k], g.PM_OWIN_HW[k],
+                                       g.PM_OWIN_VST[k], g.PM_OWIN_VW[k], g.PM_DUAL_WIDTH);
+    }
+    end_update(k);
+}
+
+void build_dual(int c) {
+    int o = 1 - c;
+    mirror_settings(channel_index(g.PM_CHANNEL), o);
+    int id = g.PM_SIGMODE[c];
+    if (id >= 0 && id < kModeTableRows)
+        g.PM_DUAL_WIDTH = g.imode[id].ACT_HW;
+    dual_pass(0, c);
+    dual_pass(1, c);
+}
+
+} // namespace
+
+void build_picture(int channel) {
+    if (channel != 0 && channel != 1)
+        return;
+    if (g.PM_DUAL_INPUT == 0)
+        build_single(channel);
+    else
+        build_dual(channel);
+}
+
+void set_freeze() { build_picture(g.PM_CHANNEL); }
+
+void set_datapath(int channel) {
+    set_color(channel);
+    set_ip(channel);
+}
+
+} // namespace c812

@@ -1,0 +1,229 @@
+#include "pipeline/window_geometry.h"
+
+#include "support/sim_fixture.h"
+
+#include <gmock/gmock.h>
+
+namespace c812::test {
+namespace {
+
+struct Window {
+    int hst, hw, vst, vw;
+    bool operator==(const Window&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Window& w) {
+    return os << w.hw << "x" << w.vw << " at (" << w.hst << ", " << w.vst << ")";
+}
+
+enum class Calc { input, output, output2 };
+
+struct GeometryCase {
+    const char* name;
+    Calc calc;
+    int channel;
+    int display_mode;
+    int scan;
+    int width;  // measured input, 0 without signal
+    int height; // per field when interlaced
+    int interlaced;
+    Window expected;
+    int port = -1; // input selection of the channel, -1: the default
+};
+
+// Output windows present before an input window is computed: the no-signal
+// rule copies one of them.
+constexpr Window kOutput0{11, 12, 13, 14};
+constexpr Window kOutput1{21, 22, 23, 24};
+
+class WindowGeometryTest : public SimFixture, public ::testing::WithParamInterface<GeometryCase> {
+  protected:
+    void SetUp() override { write_defaults(); }
+
+    static void set_output(int c, const Window& w) {
+        g.PM_OWIN_HST[c] = w.hst;
+        g.PM_OWIN_HW[c] = w.hw;
+        g.PM_OWIN_VST[c] = w.vst;
+        g.PM_OWIN_VW[c] = w.vw;
+    }
+    static Window output(int c) {
+        return {g.PM_OWIN_HST[c], g.PM_OWIN_HW[c], g.PM_OWIN_VST[c], g.PM_OWIN_VW[c]};
+    }
+    static Window input(int c) {
+        return {g.PM_IWIN_HST[c], g.PM_IWIN_HW[c], g.PM_IWIN_VST[c], g.PM_IWIN_VW[c]};
+    }
+};
+
+TEST_P(WindowGeometryTest, ComputesTheDefaultWindow) {
+    const GeometryCase& c = GetParam();
+    g.PM_DISPLAY_MODE = c.display_mode;
+    g.PM_SCAN = c.scan;
+    g.PI_ACT_HW[c.channel] = c.width;
+    g.PI_ACT_VW[c.channel] = c.height;
+    g.PI_SCAN_MODE[c.channel] = c.interlaced;
+    if (c.port >= 0)
+        (c.channel == 0 ? g.PM_SEL_INPUT_MAIN : g.PM_SEL_INPUT_SUB) = c.port;
+    set_output(0, kOutput0);
+    set_output(1, kOutput1);
+    switch (c.calc) {
+    case Calc::input:
+        calc_input_window_init(c.channel);
+        EXPECT_EQ(input(c.channel), c.expected);
+        break;
+    case Calc::output:
+        calc_display_window_init(c.channel);
+        EXPECT_EQ(output(c.channel), c.expected);
+        EXPECT_EQ(output(1 - c.channel), c.channel == 0 ? kOutput1 : kOutput0);
+        break;
+    case Calc::output2:
+        calc_display_window_p2();
+        EXPECT_EQ(output(1), c.expected);
+        EXPECT_EQ(output(0), kOutput0);
+        break;
+    }
+}
+
+// On a 1920 x 1080 panel.
+const GeometryCase kCases[] = {
+    // one-to-one in picture in picture, each axis by itself
+    {"OneToOneCentresASmallInput", Calc::output, 0, 1, 1, 1280, 720, 0, {320, 1280, 180, 720}},
+    {"OneToOneKeepsAnInputAsWideAsThePanel",
+     Calc::output,
+     0,
+     1,
+     1,
+     1920,
+     1200,
+     0,
+     {0, 1920, 0, 1080}},
+    {"OneToOneUsesTheFrameHeight", Calc::output, 0, 1, 1, 720, 240, 1, {600, 720, 300, 480}},
+    // keep aspect
+    {"KeepAspectPillarboxesInterlaced", Calc::output, 0, 1, 6, 720, 240, 1, {150, 1620, 0, 1080}},
+    {"KeepAspectLetterboxes", Calc::output, 0, 1, 6, 1920, 800, 0, {0, 1920, 140, 800}},
+    {"PopKeepsAspect", Calc::output, 0, 2, 0, 720, 480, 0, {150, 1620, 0, 1080}},
+    {"KeepAspectWithoutInputFillsThePanel", Calc::output, 0, 1, 6, 0, 0, 0, {0, 1920, 0, 1080}},
+    {"PopWithoutInputFillsThePanel", Calc::output, 0, 2, 0, 0, 0, 0, {0, 1920, 0, 1080}},
+    {"KeepAspectWithoutLinesFillsThePanel", Calc::output, 0, 1, 6, 1920, 0, 0, {0, 1920, 0, 1080}},
+    // fixed aspect: the integer aspect of the panel (17) against the threshold
+    {"Aspect3To2", Calc::output, 0, 1, 2, 1920, 1080, 0, {150, 1620, 0, 1080}},
+    {"Aspect4To3", Calc::output, 0, 1, 3, 1920, 1080, 0, {240, 1440, 0, 1080}},
+    {"Aspect5To4", Calc::output, 0, 1, 4, 1920, 1080, 0, {285, 1350, 0, 1080}},
+    {"Aspect16To9AtTheThresholdTakesTheWholePanel",
+     Calc::output,
+     0,
+     1,
+     5,
+     1920,
+     1080,
+     0,
+     {0, 1920, 0, 1080}},
+    {"FixedAspectWithoutInputLetterboxesPastThePanel",
+     Calc::output,
+     0,
+     1,
+     3,
+     0,
+     0,
+     0,
+     {0, 1920, -180, 1440}},
+    {"OtherScalingModesFill", Calc::output, 0, 1, 7, 720, 480, 0, {0, 1920, 0, 1080}},
+    {"ScalingModesShapeOnlyPictureInPicture",
+     Calc::output,
+     0,
+     0,
+     3,
+     720,
+     480,
+     0,
+     {0, 1920, 0, 1080}},
+    // the layouts
+    {"SideBySideChannel0", Calc::output, 0, 3, 0, 1920, 1080, 0, {0, 1280, 0, 1080}},
+    {"SideBySideChannel1", Calc::output, 1, 3, 0, 1920, 1080, 0, {960, 960, 0, 1080}},
+    {"PipChannel1", Calc::output, 1, 1, 0, 1280, 720, 0, {1280, 640, 720, 360}},
+    {"PopChannel1", Calc::output, 1, 2, 0, 1280, 720, 0, {1280, 640, 360, 360}},
+    {"PreProcessingChannel0", Calc::output, 0, 4, 0, 1920, 1080, 0, {0, 960, 0, 1080}},
+    {"PreProcessingChannel1", Calc::output, 1, 4, 0, 1920, 1080, 0, {0, 1920, 0, 1080}},
+    {"DualOutputLeavesChannel1ToTheSecondOutput",
+     Calc::output,
+     1,
+     5,
+     0,
+     1920,
+     1080,
+     0,
+     {0, 0, 0, 0}},
+    {"SingleWindowChannel1", Calc::output, 1, 0, 0, 1920, 1080, 0, {0, 0, 0, 0}},
+    {"SingleWindowChannel1WithoutInputTakesThePanel",
+     Calc::output,
+     1,
+     0,
+     0,
+     0,
+     0,
+     0,
+     {0, 1920, 0, 1080}},
+    {"SecondOutput", Calc::output2, 1, 5, 0, 0, 0, 0, {0, 1920, 0, 1080}},
+    // input windows
+    {"CropCentresThePanelInALargerInput",
+     Calc::input,
+     0,
+     0,
+     1,
+     3840,
+     2160,
+     0,
+     {960, 1920, 540, 1080}},
+    {"CropOnlyAnAxisThatIsLarger", Calc::input, 0, 0, 1, 3840, 720, 0, {960, 1920, 0, 720}},
+    {"CropComparesTheFieldHeight", Calc::input, 0, 0, 1, 1920, 540, 1, {0, 1920, 0, 540}},
+    {"NoCropOutsideTheSingleWindow", Calc::input, 0, 1, 1, 3840, 2160, 0, {0, 3840, 0, 2160}},
+    {"Channel1TakesTheWholeInput", Calc::input, 1, 1, 0, 1280, 720, 0, {0, 1280, 0, 720}},
+    {"Channel1IsNotCapturedInTheSingleWindow", Calc::input, 1, 0, 0, 1280, 720, 0, {0, 0, 0, 0}},
+    {"NoSignalCopiesTheWindowOfTheSelectedPort", Calc::input, 1, 0, 0, 0, 0, 0, kOutput1},
+    {"NoSignalPort0", Calc::input, 1, 1, 0, 0, 0, 0, kOutput0, 0},
+    {"NoSignalPort1OnChannel0", Calc::input, 0, 0, 1, 0, 0, 0, kOutput1, 1},
+    {"NoSignalFurtherPortTakesTheChannelsOwn", Calc::input, 0, 1, 0, 0, 0, 0, kOutput0, 2},
+    {"NoSignalFurtherPortOnChannel1", Calc::input, 1, 3, 0, 0, 0, 0, kOutput1, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowGeometryTest, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowGeometryTest, SingleWindowWithoutInputBothWindowsOfChannel1) {
+    g.PM_DISPLAY_MODE = 0;
+    g.PM_SEL_INPUT_SUB = 1;
+    set_output(1, kOutput1);
+    calc_input_window_init(1);
+    calc_display_window_init(1);
+    EXPECT_EQ(input(1), kOutput1);
+    EXPECT_EQ(output(1), (Window{0, 1920, 0, 1080}));
+}
+
+TEST_F(WindowGeometryTest, FollowsThePanelSize) {
+    g.PS_PANEL_ACT_HW = 1280;
+    g.PS_PANEL_ACT_VW = 1024; // aspect 12
+    g.PM_DISPLAY_MODE = 1;
+    g.PM_SCAN = 4; // 5:4, threshold 12: the second branch
+    g.PI_ACT_HW[0] = 1280;
+    g.PI_ACT_VW[0] = 1024;
+    calc_display_window_init(0);
+    EXPECT_EQ(output(0), (Window{0, 1280, 0, 1024}));
+    calc_display_window_init(1);
+    EXPECT_EQ(output(1), (Window{854, 426, 683, 341}));
+}
+
+TEST_F(WindowGeometryTest, OtherChannelNumbersChangeNothing) {
+    set_output(0, kOutput0);
+    set_output(1, kOutput1);
+    g.PM_IWIN_HW[0] = g.PM_IWIN_HW[1] = 5;
+    for (int channel : {2, -1}) {
+        calc_input_window_init(channel);
+        calc_display_window_init(channel);
+    }
+    EXPECT_EQ(output(0), kOutput0);
+    EXPECT_EQ(output(1), kOutput1);
+    EXPECT_EQ(g.PM_IWIN_HW[0], 5);
+    EXPECT_EQ(g.PM_IWIN_HW[1], 5);
+}
+
+} // namespace
+} // namespace c812::test

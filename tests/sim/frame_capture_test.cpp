@@ -1,0 +1,216 @@
+#include "sim/frame_capture.h"
+
+#include "core/chip_access.h"
+#include "core/globals.h"
+#include "input/dual_input.h"
+#include "pipeline/display_window.h"
+#include "sim/chip_model.h"
+#include "sim/sim_clock.h"
+#include "support/sim_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+
+namespace c812 {
+namespace {
+
+using sim::Pixel;
+using sim::VideoTiming;
+
+const VideoTiming k1080p = *sim::builtin_timing("1920x1080p60");
+const VideoTiming k720p = *sim::builtin_timing("1280x720p60");
+
+constexpr int kPitch = 16; // 8192 bytes a line
+constexpr std::uint32_t kLine = kPitch * 512;
+constexpr std::array<std::uint32_t, 4> kBuffers = {0x100000, 0x600000, 0xB00000, 0x1000000};
+
+Pixel pixel_in(const sim::DdrMemory& ddr, std::uint32_t address) {
+    return {ddr.read(address), ddr.read(address + 1), ddr.read(address + 2)};
+}
+
+class FrameCaptureTest : public ::testing::Test {
+  protected:
+    // Capture of a channel from input pixel x and frame line y of the given
+    // timing, into kBuffers; the width goes last and starts the capture.
+    void program(int channel, const VideoTiming& t, int x, int y, int width, int lines) {
+        const int capture = channel == 0 ? 0x07 : 0x12;
+        const int memory = channel == 0 ? 0x0B : 0x16;
+        chip.write(capture, 0x18, 2, static_cast<std::uint32_t>(t.hstart + 3 + x));
+        chip.write(capture, 0x1C, 2, static_cast<std::uint32_t>(t.vstart + y));
+        chip.write(capture, 0x1E, 2, static_cast<std::uint32_t>(lines));
+        for (int i = 0; i < 4; ++i)
+            chip.write(memory, 0x18 + 4 * i, 4,
+                       kBuffers[static_cast<std::size_t>(i)] + (channel == 1 ? 0x2000000u : 0u));
+        chip.write(memory, 0x29, 1, kPitch);
+        capture_width(channel, width);
+    }
+    void capture_width(int channel, int width) {
+        chip.write(channel == 0 ? 0x07 : 0x12, 0x1A, 2, static_cast<std::uint32_t>(width));
+    }
+    // What a memory read through the port finds.
+    void start_read() {
+        chip.write(0x00, 0x2B, 1, 1);
+        chip.write(0x00, 0x2B, 1, 0);
+    }
+    Pixel memory_pixel(int channel, int buffer, int i, int n) const {
+        std::uint32_t base =
+            kBuffers[static_cast<std::size_t>(buffer)] + (channel == 1 ? 0x2000000u : 0u);
+        return pixel_in(chip.ddr(), base + static_cast<std::uint32_t>(n) * kLine +
+                                        static_cast<std::uint32_t>(i) * 4);
+    }
+
+    sim::ManualClock clock;
+    sim::ChipModel chip{clock, {k1080p, k720p, std::nullopt, std::nullopt}};
+};
+
+TEST_F(FrameCaptureTest, TestPicturesTellPortsAndPositionsApart) {
+    // Colour bars: white first, black last.
+    EXPECT_EQ(sim::test_pixel(k1080p, 0, 0, 0), (Pixel{0xC0, 0xC0, 0xC0}));
+    EXPECT_EQ(sim::test_pixel(k1080p, 0, 1919, 0), (Pixel{0, 0, 0x1F}));
+    EXPECT_NE(sim::test_pixel(k1080p, 0, 5, 7), sim::test_pixel(k1080p, 1, 5, 7));
+    EXPECT_NE(sim::test_pixel(k1080p, 0, 5, 7), sim::test_pixel(k1080p, 0, 6, 7));
+    EXPECT_NE(sim::test_pixel(k1080p, 0, 5, 7), sim::test_pixel(k1080p, 0, 5, 8));
+    EXPECT_EQ(sim::test_pixel(k1080p, 0, 1920, 0), (Pixel{0, 0, 0})) << "outside the picture";
+    EXPECT_EQ(chip.test_pixel(1, 300, 20), sim::test_pixel(k720p, 1, 300, 20));
+    EXPECT_EQ(chip.test_pixel(2, 300, 20), (Pixel{0, 0, 0})) << "no signal";
+}
+
+TEST_F(FrameCaptureTest, LiveChannelFillsItsFourBuffersWithItsPortsPicture) {
+    program(0, k1080p, 10, 5, 100, 20);
+    start_read();
+    struct Point {
+        int i, n;
+    };
+    for (int b = 0; b < 4; ++b) {
+        for (Point p : {Point{0, 0}, Point{99, 0}, Point{0, 19}, Point{57, 13}}) {
+            SCOPED_TRACE(testing::Message() << "buffer " << b << " at " << p.i << "," << p.n);
+            EXPECT_EQ(memory_pixel(0, b, p.i, p.n), sim::test_pixel(k1080p, 0, 10 + p.i, 5 + p.n));
+        }
+        std::uint32_t base = kBuffers[static_cast<std::size_t>(b)];
+        EXPECT_EQ(chip.ddr().read(base + 3), 0) << "fourth byte";
+        EXPECT_EQ(pixel_in(chip.ddr(), base + 100 * 4), (Pixel{0, 0, 0})) << "past the width";
+        EXPECT_EQ(pixel_in(chip.ddr(), base + 20 * kLine), (Pixel{0, 0, 0})) << "past the lines";
+    }
+}
+
+TEST_F(FrameCaptureTest, EachChannelTakesThePortThatFeedsIt) {
+    program(1, k720p, 0, 0, 64, 4);
+    start_read();
+    EXPECT_EQ(memory_pixel(1, 0, 3, 2), sim::test_pixel(k720p, 1, 3, 2));
+
+    chip.write(0x00, 0x02, 1, 0x01); // channel 1 from port 0
+    program(1, k1080p, 0, 0, 64, 4);
+    start_read();
+    EXPECT_EQ(memory_pixel(1, 0, 3, 2), sim::test_pixel(k1080p, 0, 3, 2));
+}
+
+TEST_F(FrameCaptureTest, FrozenChannelKeepsItsPicture) {
+    program(0, k1080p, 0, 0, 400, 2);
+    capture_width(0, 0);
+    chip.set_input(0, k720p);
+    start_read();
+    // Pixel 200 is in the first bar at 1920 pixels a line, in the second at 1280.
+    EXPECT_EQ(memory_pixel(0, 0, 200, 1), sim::test_pixel(k1080p, 0, 200, 1));
+
+    program(0, k720p, 0, 0, 400, 2);
+    start_read();
+    EXPECT_EQ(memory_pixel(0, 0, 200, 1), sim::test_pixel(k720p, 0, 200, 1));
+}
+
+TEST_F(FrameCaptureTest, WritesBetweenUpdateControlWordsTakeEffectTogether) {
+    struct Case {
+        const char* name;
+        bool grouped;
+        int first_pixel;
+    };
+    // Moving the capture and freezing it in one group freezes the frame from before the move.
+    const Case cases[] = {{"grouped", true, 0}, {"one by one", false, 50}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        program(0, k1080p, 0, 0, 100, 2);
+        if (t.grouped)
+            chip.write(0x00, 0x04, 2, 0x4924);
+        chip.write(0x07, 0x18, 2, static_cast<std::uint32_t>(k1080p.hstart + 3 + 50));
+        capture_width(0, 0);
+        if (t.grouped)
+            chip.write(0x00, 0x04, 2, 0x1D49);
+        start_read();
+        EXPECT_EQ(memory_pixel(0, 0, 7, 1), sim::test_pixel(k1080p, 0, t.first_pixel + 7, 1));
+    }
+}
+
+TEST_F(FrameCaptureTest, DownScalersTakeEveryOtherPixelAndLine) {
+    // (959 x 65536) / 1919 + 1 and (539 x 65536) / 1079 + 1: about halving.
+    chip.write(0x07, 0x44, 1, 0x47);
+    chip.write(0x07, 0x47, 2, 32752);
+    chip.write(0x07, 0x49, 1, 0x47);
+    chip.write(0x07, 0x4C, 2, 32738);
+    program(0, k1080p, 0, 0, 960, 1080);
+    start_read();
+    for (int i : {0, 1, 119, 120, 959})
+        EXPECT_EQ(memory_pixel(0, 0, i, 3), sim::test_pixel(k1080p, 0, 2 * i, 6)) << i;
+    EXPECT_EQ(memory_pixel(0, 0, 5, 539), sim::test_pixel(k1080p, 0, 10, 1078));
+    EXPECT_EQ(memory_pixel(0, 0, 5, 540), (Pixel{0, 0, 0})) << "half the lines";
+}
+
+TEST_F(FrameCaptureTest, NothingIsWrittenWithoutSignalOrPitch) {
+    chip.set_input(0, std::nullopt);
+    program(0, k1080p, 0, 0, 100, 4);
+    program(1, k720p, 0, 0, 100, 4);
+    chip.write(0x16, 0x29, 1, 0);
+    start_read();
+    EXPECT_EQ(memory_pixel(0, 0, 0, 0), (Pixel{0, 0, 0}));
+    EXPECT_EQ(memory_pixel(1, 0, 0, 0), (Pixel{0, 0, 0}));
+}
+
+// The frame buffers as the program programs and reads them.
+class ProgramFrameCaptureTest : public test::SimFixture {
+  protected:
+    void SetUp() override {
+        open_chip();
+        write_defaults();
+        g.PI_ACT_HST[0] = k1080p.hstart;
+        g.PI_ACT_VST[0] = k1080p.vstart;
+        g.PI_ACT_VW[0] = k1080p.height;
+        g.PM_SIGMODE[0] = 11;
+        set_frame_write_buffers(0, g.PS_MEM_SC[0]);
+        set_frame_pitch(0, g.PS_MWI_SC[0]);
+    }
+
+    // One pixel of line n read through the memory port as the logo capture does.
+    Pixel read_pixel(int n, int i) {
+        std::uint32_t address = static_cast<std::uint32_t>(g.PS_MEM_SC[0][0]) +
+                                static_cast<std::uint32_t>(n * g.PS_MWI_SC[0] * 512 + i * 4);
+        write_C812(0x001E01, 0, 0);
+        write_C812(0x002204, static_cast<int>(address) - 1, 0);
+        write_C812(0x002B01, 1, 0);
+        EXPECT_TRUE(poll_C812(0x002B01, 0, 0x08, 0, 10, 0));
+        Pixel p{};
+        p.blue = static_cast<std::uint8_t>(read_C812(0x002A01, 0));
+        p.green = static_cast<std::uint8_t>(read_C812(0x002A01, 0));
+        p.red = static_cast<std::uint8_t>(read_C812(0x002A01, 0));
+        write_C812(0x002601, 0, 0);
+        write_C812(0x002B01, 0, 0);
+        return p;
+    }
+};
+
+TEST_F(ProgramFrameCaptureTest, MemoryHoldsTheInputWindowFromItsFirstPixel) {
+    set_display_window(0, 16, 1280, 8, 720, 0, 1280, 0, 720);
+    EXPECT_EQ(read_pixel(0, 0), board->chip().test_pixel(0, 16, 8));
+    EXPECT_EQ(read_pixel(3, 1279), board->chip().test_pixel(0, 16 + 1279, 8 + 3));
+
+    // Frozen in a build that also moves the window: the frame from before stays.
+    g.PM_FREEZE[0] = 1;
+    write_C812(0x000402, 0x4924, 0);
+    set_display_window(0, 0, 1280, 0, 720, 0, 1280, 0, 720);
+    write_C812(0x000402, 0x1D49, 0);
+    board->set_input(0, k720p);
+    EXPECT_EQ(read_pixel(3, 100), sim::test_pixel(k1080p, 0, 16 + 100, 8 + 3))
+        << "a frozen channel keeps the picture it had";
+}
+
+} // namespace
+} // namespace c812
