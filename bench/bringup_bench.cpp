@@ -8,10 +8,7 @@
 #include "core/system_param.h"
 #include "devices/clock_synthesizer.h"
 #include "pipeline/chip_bringup.h"
-#include "sim/board.h"
-#include "sim/board_file.h"
-#include "sim/sim_clock.h"
-#include "sim/sim_shell.h"
+#include "bench_board.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,41 +21,10 @@ namespace {
 
 using c812::sim::ChipRequest;
 
-class NullConsole : public c812::Console {
-  public:
-    bool get_attributes(termios&) override { return false; }
-    bool set_attributes(const termios&) override { return false; }
-    std::size_t read_line(char*, std::size_t) override { return 0; }
-    std::size_t read_block(void*, std::size_t) override { return 0; }
-    void write_out(std::string_view) override {}
-    void write_err(std::string_view) override {}
-};
-
 // A board as start-up leaves it just before the bring-up: host GPIO module
 // loaded, chip and GPIO driver open, bank cache set, memory map written.
-struct BringUpBench {
-    c812::sim::ManualClock clock;
-    NullConsole console;
-    std::unique_ptr<c812::sim::Board> board;
-    std::unique_ptr<c812::sim::SimShell> shell;
-
+struct BringUpBench : c812::bench::BenchBoard {
     BringUpBench() {
-        static const std::filesystem::path home = [] {
-            std::string pattern =
-                (std::filesystem::temp_directory_path() / "c812-bench-XXXXXX").string();
-            if (mkdtemp(pattern.data()) == nullptr)
-                std::abort();
-            return std::filesystem::path(pattern);
-        }();
-        c812::g = c812::Globals{};
-        board = std::make_unique<c812::sim::Board>(c812::sim::default_board_config(), clock);
-        shell = std::make_unique<c812::sim::SimShell>(home.string(), home.string());
-        board->set_shell(*shell, home);
-        c812::g.os.devices = board.get();
-        c812::g.os.console = &console;
-        c812::g.os.clock = &clock;
-        c812::g.os.shell = shell.get();
-        c812::g.os.home = home.string();
         shell->run("mknod " + c812::g.os.home_path("C81X_GPIO_Driver") + " c 219 0");
         shell->run("insmod ./C81X_GPIO_Driver.ko");
         c812::C81x_VIOC_Init();

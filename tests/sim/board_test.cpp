@@ -55,12 +55,13 @@ BoardConfig config_with(const std::string& line) {
     return config;
 }
 
-TEST(BoardTest, ServesTheChipNodeOnly) {
+// The GPIO node appears only once the shell has loaded its module.
+TEST(BoardTest, ServesOnlyItsNodes) {
     ManualClock clock;
     Board board(clock);
     int fd = board.open(kChipDevicePath, O_RDWR);
     EXPECT_GE(fd, 0);
-    for (const char* path : {"/dev/i2c-0", "/dev/C812VOD0", "/home/C81X_GPIO_Driver"}) {
+    for (const char* path : {"/dev/i2c-2", "/dev/C812VOD0", "/home/C81X_GPIO_Driver"}) {
         errno = 0;
         EXPECT_EQ(board.open(path, O_RDWR), -1) << path;
         EXPECT_EQ(errno, ENOENT) << path;

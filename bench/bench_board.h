@@ -1,0 +1,34 @@
+// The program wired to a fresh simulated board for benchmarks: manual clock
+// (waits skipped), no trace, a silent console, a scratch working directory
+// that holds the shipped mode table.
+#pragma once
+
+#include "core/globals.h"
+#include "sim/board.h"
+#include "sim/sim_clock.h"
+#include "sim/sim_shell.h"
+
+#include <memory>
+
+namespace c812::bench {
+
+class NullConsole : public Console {
+  public:
+    bool get_attributes(termios&) override { return false; }
+    bool set_attributes(const termios&) override { return false; }
+    std::size_t read_line(char*, std::size_t) override { return 0; }
+    std::size_t read_block(void*, std::size_t) override { return 0; }
+    void write_out(std::string_view) override {}
+    void write_err(std::string_view) override {}
+};
+
+struct BenchBoard {
+    BenchBoard();
+
+    sim::ManualClock clock;
+    NullConsole console;
+    std::unique_ptr<sim::Board> board;
+    std::unique_ptr<sim::SimShell> shell;
+};
+
+} // namespace c812::bench

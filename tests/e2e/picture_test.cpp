@@ -1,0 +1,91 @@
+// Picture builds as the host sees them: windows after start-up and the
+// register groups of every build in the trace.
+#include "e2e/program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace c812::e2e {
+namespace {
+
+constexpr const char* kBuildBegin = "W 00 04 2 00004924";
+constexpr const char* kBuildEnd = "W 00 04 2 00001D49";
+constexpr const char* kFrameWait = "W 17 74 4 000000F4";
+
+std::string indexed_reply(int b4, int value) {
+    char text[32];
+    std::snprintf(text, sizeof text, ":FRVC0601%02x%02x%02x", b4, value & 0xFF, (value >> 8) & 0xFF);
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Number of builds; every build ends its group and then waits for an output frame.
+int count_bracketed_builds(const std::vector<std::string>& trace) {
+    int builds = 0;
+    bool open = false;
+    bool waiting_for_frame = false;
+    for (const std::string& line : trace) {
+        if (line == kBuildBegin) {
+            EXPECT_FALSE(open) << "a build began inside another";
+            EXPECT_FALSE(waiting_for_frame) << "a build ended without the output-frame wait";
+            open = true;
+            ++builds;
+        } else if (line == kBuildEnd && open) {
+            open = false;
+            waiting_for_frame = true;
+        } else if (line == kFrameWait) {
+            waiting_for_frame = false;
+        }
+    }
+    EXPECT_FALSE(open);
+    EXPECT_FALSE(waiting_for_frame);
+    return builds;
+}
+
+TEST(Picture, StartUpBuildsBothChannelsInPictureInPicture) {
+    ProgramRunner p({"--sim", "--fast-clock", "--trace=trace.txt"});
+    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
+    EXPECT_EQ(p.query(frame(0x6B, 1)), ":FRVC0601010000"); // display mode 1
+    p.send(frame(0x6B, 8, 1));
+    const int window[4] = {640, 360, 1280, 720};
+    for (int b4 = 0; b4 < 4; ++b4)
+        EXPECT_EQ(p.query(frame(0x6C, 1, b4)), indexed_reply(b4, window[b4])) << "b4 " << b4;
+    p.send("quit");
+    ASSERT_EQ(p.wait_exit(), 1);
+    EXPECT_EQ(count_bracketed_builds(lines_of(p.dir() / "trace.txt")), 2);
+}
+
+TEST(Picture, ReplacingPort0sSignalRebuildsChannel0Once) {
+    TempFile board("at 3 input.0 = 1280x720p50\n");
+    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt"});
+    ASSERT_TRUE(p.wait_for(":FRVC06\n"));
+    char expected[32];
+    std::snprintf(expected, sizeof expected, ":FRVC0601%02x0000", mode_row("1280x720p50"));
+    bool rebuilt = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!rebuilt && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        rebuilt = p.query(frame(0x73, 1)) == expected;
+    }
+    ASSERT_TRUE(rebuilt);
+    // Two more timer ticks find nothing new.
+    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+    p.send("quit");
+    ASSERT_EQ(p.wait_exit(), 1);
+    EXPECT_EQ(count_bracketed_builds(lines_of(p.dir() / "trace.txt")), 3);
+}
+
+} // namespace
+} // namespace c812::e2e
