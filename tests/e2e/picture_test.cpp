@@ -17,20 +17,6 @@ constexpr const char* kBuildBegin = "W 00 04 2 00004924";
 constexpr const char* kBuildEnd = "W 00 04 2 00001D49";
 constexpr const char* kFrameWait = "W 17 74 4 000000F4";
 
-std::string indexed_reply(int b4, int value) {
-    char text[32];
-    std::snprintf(text, sizeof text, ":FRVC0601%02x%02x%02x", b4, value & 0xFF, (value >> 8) & 0xFF);
-    return text;
-}
-
-std::vector<std::string> lines_of(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Number of builds; every build ends its group and then waits for an output frame.
 int count_bracketed_builds(const std::vector<std::string>& trace) {
     int builds = 0;
@@ -71,8 +57,7 @@ TEST(Picture, ReplacingPort0sSignalRebuildsChannel0Once) {
     TempFile board("at 3 input.0 = 1280x720p50\n");
     ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt"});
     ASSERT_TRUE(p.wait_for(":FRVC06\n"));
-    char expected[32];
-    std::snprintf(expected, sizeof expected, ":FRVC0601%02x0000", mode_row("1280x720p50"));
+    const std::string expected = word_reply(mode_row("1280x720p50"));
     bool rebuilt = false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (!rebuilt && std::chrono::steady_clock::now() < deadline) {

@@ -214,4 +214,24 @@ std::string frame(int group, int function, int b4, int b5, int b6) {
     return frame(0, 0, group, function, b4, b5, b6, 0);
 }
 
+std::string word_reply(int value) {
+    char text[32];
+    std::snprintf(text, sizeof text, ":FRVC0601%02x%02x00", value & 0xFF, (value >> 8) & 0xFF);
+    return text;
+}
+
+std::string indexed_reply(int b4, int value) {
+    char text[32];
+    std::snprintf(text, sizeof text, ":FRVC0601%02x%02x%02x", b4, value & 0xFF, (value >> 8) & 0xFF);
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 } // namespace c812::e2e

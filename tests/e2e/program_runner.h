@@ -68,5 +68,10 @@ int mode_row(const std::string& name);
 // ":TOVC0200" and the eight bytes in hexadecimal.
 std::string frame(int b0, int b1, int b2, int b3, int b4, int b5, int b6, int b7);
 std::string frame(int group, int function, int b4 = 0, int b5 = 0, int b6 = 0);
+// Data replies in the word and indexed layouts.
+std::string word_reply(int value);
+std::string indexed_reply(int b4, int value);
+// The lines of a file the program wrote (its trace).
+std::vector<std::string> lines_of(const std::filesystem::path& path);
 
 } // namespace c812::e2e

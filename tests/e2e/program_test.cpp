@@ -12,27 +12,6 @@
 namespace c812::e2e {
 namespace {
 
-std::string word_reply(int value) {
-    char text[32];
-    std::snprintf(text, sizeof text, ":FRVC0601%02x%02x00", value & 0xFF, (value >> 8) & 0xFF);
-    return text;
-}
-
-std::string indexed_reply(int b4, int value) {
-    char text[32];
-    std::snprintf(text, sizeof text, ":FRVC0601%02x%02x%02x", b4, value & 0xFF,
-                  (value >> 8) & 0xFF);
-    return text;
-}
-
-std::vector<std::string> lines_of(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(Program, StartsPrintsItsLinesAnswersAndQuits) {
     ProgramRunner p({"--sim", "--fast-clock"});
     ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
