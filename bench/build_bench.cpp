@@ -5,7 +5,6 @@
 
 #include "core/main_loop.h"
 #include "core/startup.h"
-#include "control/input_selection.h"
 #include "pipeline/picture_builder.h"
 #include "pipeline/window_geometry.h"
 
@@ -17,10 +16,7 @@ using c812::g;
 
 void start_up() {
     c812::System_Init();
-    g.PM_CHANNEL = 1;
-    c812::Set_Check_Input_Source(1);
-    g.PM_CHANNEL = 0;
-    c812::Set_Check_Input_Source(1);
+    c812::set_up_both_channels();
 }
 
 void set_layout(int mode) {

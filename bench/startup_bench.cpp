@@ -36,14 +36,15 @@ void BM_RegisterWriteAlternatingBanks(benchmark::State& state) {
 }
 BENCHMARK(BM_RegisterWriteAlternatingBanks);
 
-// Start-up to the first acknowledgement and the loop's first pass, which
-// identifies both inputs.
+// Start-up to the first acknowledgement (both channels identified and built)
+// and the loop's first pass, whose timer tick checks both inputs again.
 void BM_StartUpWithWaitsSkipped(benchmark::State& state) {
     std::size_t requests = 0;
     std::int64_t program_time_us = 0;
     for (auto _ : state) {
         BenchBoard bench;
         c812::System_Init();
+        c812::set_up_both_channels();
         int last_id[2] = {-1, -1};
         c812::main_loop_pass(last_id);
         requests = bench.board->requests().size();

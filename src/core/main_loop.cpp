@@ -132,6 +132,13 @@ void reset_ISYCT(int channel) {
     adjust_genlock_sync(channel);
 }
 
+void set_up_both_channels() {
+    g.PM_CHANNEL = 1;
+    Set_Check_Input_Source(1);
+    g.PM_CHANNEL = 0;
+    Set_Check_Input_Source(1);
+}
+
 bool main_loop_pass(int last_id[2]) {
     bool busy = timer_tick();
     busy |= poll_change_bits(0);
@@ -150,10 +157,7 @@ int main_program() {
     print_line("Video Processor Start...!\r");
     g.InputFormat_Changed[0] = g.InputFormat_Changed[1] = 0;
     System_Init();
-    g.PM_CHANNEL = 1;
-    Set_Check_Input_Source(1);
-    g.PM_CHANNEL = 0;
-    Set_Check_Input_Source(1);
+    set_up_both_channels();
     Send_ACK();
     int last_id[2] = {-1, -1};
     while (g.Quit == 0) {

@@ -23,6 +23,9 @@ inline constexpr int kInputChangeClear = 0x177804;
 // One pass of the loop; last_id holds the signal ID each channel was last built
 // for. Returns false when the pass found nothing to do.
 bool main_loop_pass(int last_id[2]);
+// Identification and build of both channels before the loop: channel 1
+// first, leaving PM_CHANNEL at 0.
+void set_up_both_channels();
 // Start-up, the loop until "quit", echo restored; returns 1.
 int main_program();
 void reset_ISYCT(int channel);

@@ -25,12 +25,12 @@ int output2_division(int code) {
     return code >= 0 && code < 3 ? kDivision[code] : 2;
 }
 
-struct OutputFrame {
+struct OutputRecord {
     double active_start, active_height, total_lines;
     std::int64_t ref_div, feedback, division;
 };
 
-OutputFrame output_frame(bool second) {
+OutputRecord output_record(bool second) {
     if (second)
         return {static_cast<double>(g.P2_PANEL_ACT_VST), static_cast<double>(g.P2_PANEL_ACT_VW),
                 static_cast<double>(g.P2_PANEL_VS_CYCL), std::int64_t{g.P2_REG_POREFDIV} + 1,
@@ -43,13 +43,13 @@ OutputFrame output_frame(bool second) {
             output1_division(g.PS_REG_POODIV)};
 }
 
-bool has_pixel_clock(const OutputFrame& o) {
+bool has_pixel_clock(const OutputRecord& o) {
     std::int64_t divisor = o.ref_div * o.division;
     return divisor != 0 && std::int64_t{g.PEVB_POCLK[0]} * o.feedback / divisor > 0;
 }
 
 int frame_delay(int c, bool second) {
-    OutputFrame o = output_frame(second && g.PM_DISPLAY_MODE > 4);
+    OutputRecord o = output_record(second && g.PM_DISPLAY_MODE > 4);
     double rate = g.V_Rate_Buffer[g.PM_DISPLAY_MODE == 5 && second ? 1 : 0];
     double vs = o.total_lines;
     double it = g.PI_VTOTAL[c];
