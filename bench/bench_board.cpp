@@ -11,7 +11,8 @@ namespace {
 
 const std::filesystem::path& scratch_dir() {
     static const std::filesystem::path dir = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "c812-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "c812-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr)
             std::abort();
         std::filesystem::copy_file(C812_MODE_TABLE,

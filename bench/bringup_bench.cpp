@@ -2,13 +2,13 @@
 // loads on the simulated board, waits skipped (manual clock), no trace. The
 // counters compare the bank selections made with the bank cache against one
 // selection before every access.
+#include "bench_board.h"
 #include "color/gamma.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
 #include "core/system_param.h"
 #include "devices/clock_synthesizer.h"
 #include "pipeline/chip_bringup.h"
-#include "bench_board.h"
 
 #include <benchmark/benchmark.h>
 

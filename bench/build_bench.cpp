@@ -73,6 +73,12 @@ void BM_WindowMove(benchmark::State& state) {
     }
     state.counters["requests"] = static_cast<double>(requests);
 }
-BENCHMARK(BM_WindowMove)->Arg(0)->Arg(1)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowMove)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(500)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

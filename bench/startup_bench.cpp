@@ -1,13 +1,12 @@
 // Register access path and start-up on the simulated board, with every wait
 // skipped (manual clock) and no trace.
+#include "bench_board.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
 #include "core/main_loop.h"
 #include "core/startup.h"
-#include "bench_board.h"
 
 #include <benchmark/benchmark.h>
-
 
 namespace {
 

@@ -133,7 +133,8 @@ void FastClock::sleep_us(std::int64_t duration) {
 }
 
 void FastClock::idle_us(std::int64_t duration) {
-    timespec pause{static_cast<time_t>(duration / 1000000), static_cast<long>(duration % 1000000) * 1000};
+    timespec pause{static_cast<time_t>(duration / 1000000),
+                   static_cast<long>(duration % 1000000) * 1000};
     nanosleep(&pause, nullptr);
 }
 

@@ -39,9 +39,13 @@ void Set_Input_Select(int c, int sel) {
         Set_Input_Select_Channel_PORT2();
 }
 
-void Set_Input_Select_Channel_PORT1() { switch_port(0); }
+void Set_Input_Select_Channel_PORT1() {
+    switch_port(0);
+}
 
-void Set_Input_Select_Channel_PORT2() { switch_port(1); }
+void Set_Input_Select_Channel_PORT2() {
+    switch_port(1);
+}
 
 void Set_Check_Input_Source(int src) {
     g.input_CH1_Status = static_cast<std::uint8_t>(check_input(0));
@@ -67,9 +71,17 @@ void Set_Check_Input_Source(int src) {
     }
 }
 
-void Set_Intput_Format_HTotal(int c, int v) { g.PI_HTOTAL[channel_index(c)] = v; }
-void Set_Intput_Format_VTotal(int c, int v) { g.PI_VTOTAL[channel_index(c)] = v; }
-void Set_Intput_Format_ACT_HW(int c, int v) { g.PI_ACT_HW[channel_index(c)] = v; }
-void Set_Intput_Format_ACT_VW(int c, int v) { g.PI_ACT_VW[channel_index(c)] = v; }
+void Set_Intput_Format_HTotal(int c, int v) {
+    g.PI_HTOTAL[channel_index(c)] = v;
+}
+void Set_Intput_Format_VTotal(int c, int v) {
+    g.PI_VTOTAL[channel_index(c)] = v;
+}
+void Set_Intput_Format_ACT_HW(int c, int v) {
+    g.PI_ACT_HW[channel_index(c)] = v;
+}
+void Set_Intput_Format_ACT_VW(int c, int v) {
+    g.PI_ACT_VW[channel_index(c)] = v;
+}
 
 } // namespace c812

@@ -19,11 +19,11 @@ void Set_CHA_CHB_Sync() {
     bool same = g.PS_PANEL_ACT_HW == g.P2_PANEL_ACT_HW && g.PS_PANEL_ACT_VW == g.P2_PANEL_ACT_VW &&
                 g.V_Rate_Buffer[0] == g.V_Rate_Buffer[1];
     if (same) {
-        write_C812(kOutputControl, read_C812(kOutputControl, 1) | kFollowOutput1, 1);
-        write_C812(kClockRouting, read_C812(kClockRouting, 0) & ~kIndependentOutputs & 0xFF, 0);
+        modify_C812(kOutputControl, 1, ~0, kFollowOutput1);
+        modify_C812(kClockRouting, 0, ~kIndependentOutputs & 0xFF, 0);
     } else {
-        write_C812(kOutputControl, read_C812(kOutputControl, 1) & ~kFollowOutput1 & 0xFFFF, 1);
-        write_C812(kClockRouting, read_C812(kClockRouting, 0) | kIndependentOutputs, 0);
+        modify_C812(kOutputControl, 1, ~kFollowOutput1 & 0xFFFF, 0);
+        modify_C812(kClockRouting, 0, ~0, kIndependentOutputs);
     }
 }
 

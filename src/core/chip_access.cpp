@@ -94,6 +94,10 @@ int write_C812(int word, int value, int channel) {
     return C81x_VIOC_Reg_Write(bank, reg, width, value);
 }
 
+int modify_C812(int word, int channel, int and_mask, int or_bits) {
+    return write_C812(word, (read_C812(word, channel) & and_mask) | or_bits, channel);
+}
+
 bool poll_C812(int word, int channel, int mask, int expected, int max_polls,
                std::int64_t interval_us) {
     for (int poll = 0; poll < max_polls; ++poll) {

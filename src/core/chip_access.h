@@ -23,6 +23,9 @@ int C81x_VIOC_Reg_Write(int bank, int reg, int width, int value);
 int read_C812(int word, int channel);
 int write_C812(int word, int value, int channel);
 
+// Read-modify-write of some bits: (value & and_mask) | or_bits; the result of the write.
+int modify_C812(int word, int channel, int and_mask, int or_bits);
+
 // Bounded poll of a status register: reads it until (value & mask) == expected
 // or max_polls reads have failed, sleeping interval_us on the program's clock
 // between reads. Returns true when the bits matched.

@@ -1,5 +1,6 @@
 #include "core/main_loop.h"
 
+#include "control/input_selection.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
 #include "core/print.h"
@@ -8,7 +9,6 @@
 #include "input/input_check.h"
 #include "input/input_measure.h"
 #include "input/mode_table.h"
-#include "control/input_selection.h"
 #include "pipeline/picture_builder.h"
 #include "pipeline/window_geometry.h"
 

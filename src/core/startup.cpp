@@ -1,5 +1,6 @@
 #include "core/startup.h"
 
+#include "color/color_space.h"
 #include "color/gamma.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
@@ -9,10 +10,9 @@
 #include "devices/clock_synthesizer.h"
 #include "input/input_check.h"
 #include "input/mode_table.h"
-#include "color/color_space.h"
+#include "pipeline/chip_bringup.h"
 #include "pipeline/memory_control.h"
 #include "pipeline/output_timing.h"
-#include "pipeline/chip_bringup.h"
 
 namespace c812 {
 namespace {

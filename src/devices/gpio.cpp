@@ -36,12 +36,12 @@ int lowest_group(PinMask mask) {
 
 int set_row_bits(int row, int group, int bits) {
     int word = row_word(row, group);
-    return write_C812(word, read_C812(word, 0) | bits, 0);
+    return modify_C812(word, 0, ~0, bits);
 }
 
 int clear_row_bits(int row, int group, int bits) {
     int word = row_word(row, group);
-    return write_C812(word, read_C812(word, 0) & ~bits, 0);
+    return modify_C812(word, 0, ~bits, 0);
 }
 
 // A failed request closes the driver, so the lines keep their last levels.

@@ -136,13 +136,26 @@ void Task_Source_Input() {
         Set_Check_Input_Source(f.b4);
         Send_ACK();
         break;
-    case 4: Set_Intput_Format_HTotal(c, f.v()); break;
-    case 6: Set_Intput_Format_VTotal(c, f.v()); break;
-    case 8: Set_Intput_Format_ACT_HW(c, f.v()); break;
-    case 10: Set_Intput_Format_ACT_VW(c, f.v()); break;
-    case 40: Set_Dual_Input(c, f.b4, f.v()); break;
-    case 44: g.PM_NO_SIGNAL_BLACK[c] = f.b4; break;
-    default: break;
+    case 4:
+        Set_Intput_Format_HTotal(c, f.v());
+        break;
+    case 6:
+        Set_Intput_Format_VTotal(c, f.v());
+        break;
+    case 8:
+        Set_Intput_Format_ACT_HW(c, f.v());
+        break;
+    case 10:
+        Set_Intput_Format_ACT_VW(c, f.v());
+        break;
+    case 40:
+        Set_Dual_Input(c, f.b4, f.v());
+        break;
+    case 44:
+        g.PM_NO_SIGNAL_BLACK[c] = f.b4;
+        break;
+    default:
+        break;
     }
 }
 

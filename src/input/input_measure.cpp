@@ -38,21 +38,16 @@ bool further_input(int channel) {
     return selection == 2 || selection == 3;
 }
 
-void set_sync_bits(int channel, int and_mask, int or_bits) {
-    int v = read_C812(kSyncControl, channel);
-    write_C812(kSyncControl, (v & and_mask) | or_bits, channel);
-}
-
 } // namespace
 
 void adjust_genlock_sync(int channel) {
     if (g.PM_GENLOCK_ON_OFF == 0 || g.GENLOCK_Type != 1)
         return;
     if (g.PI_SCAN_MODE[index_of(channel)] != 0) {
-        set_sync_bits(1, 0xFC, 0);
-        set_sync_bits(1, 0xFF, 2);
+        modify_C812(kSyncControl, 1, 0xFC, 0);
+        modify_C812(kSyncControl, 1, ~0, 2);
     } else {
-        set_sync_bits(1, 0xFF, 3);
+        modify_C812(kSyncControl, 1, ~0, 3);
     }
 }
 
@@ -159,7 +154,7 @@ int get_input(int channel) {
     int id = GetInputFormat_ID(channel);
     int c = index_of(channel);
     if (id == -1) {
-        set_sync_bits(channel, 0xFF, 1);
+        modify_C812(kSyncControl, channel, ~0, 1);
         g.PI_SCAN_MODE[c] = 0;
         return -1;
     }
@@ -178,9 +173,9 @@ void Reset_Input_Pol(int channel) {
         return;
     auto apply = [](int ch) {
         if (g.PI_SYNC_HV_POL[ch] != 0)
-            set_sync_bits(ch, 0xE7, 0);
+            modify_C812(kSyncControl, ch, 0xE7, 0);
         else
-            set_sync_bits(ch, 0xFF, kSyncInvert);
+            modify_C812(kSyncControl, ch, ~0, kSyncInvert);
     };
     if (g.PM_DUAL_INPUT != 0) {
         if (g.PM_SPLIT_OUTPUT == 0) {

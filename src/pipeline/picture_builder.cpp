@@ -4,6 +4,7 @@
 #include "core/chip_access.h"
 #include "core/globals.h"
 #include "input/dual_input.h"
+#include "input/input_measure.h"
 #include "pipeline/chip_bringup.h"
 #include "pipeline/deinterlacer.h"
 #include "pipeline/display_window.h"
@@ -31,10 +32,6 @@ constexpr int kColorKeyEnable = 0x006A01;
 constexpr int kColorKeyRange[3] = {0x006B01, 0x006C01, 0x006D01};
 constexpr int kColorKeyBlend[4] = {0x006E01, 0x006F01, 0x007001, 0x007101};
 
-void modify(int word, int channel, int and_mask, int or_bits) {
-    write_C812(word, (read_C812(word, channel) & and_mask) | or_bits, channel);
-}
-
 void begin_update() {
     write_C812(kUpdateControl, kUpdateBegin, 0);
     bool single_output = g.PM_DISPLAY_MODE == 0 || g.PM_DISPLAY_MODE == 5;
@@ -49,16 +46,6 @@ void program_output(int c) {
     } else {
         set_flddly(0, c);
         set_output();
-    }
-}
-
-// Genlock type 1: channel 1's input sync follows the scan mode of channel c.
-void genlock_sync_channel1(int c) {
-    if (g.PI_SCAN_MODE[c] != 0) {
-        modify(kSyncControl, 1, 0xFC, 0);
-        modify(kSyncControl, 1, 0xFF, 2);
-    } else {
-        modify(kSyncControl, 1, 0xFF, 3);
     }
 }
 
@@ -80,29 +67,29 @@ void genlock(int c) {
     if (g.PM_GENLOCK_ON_OFF == 0)
         return;
     if (g.GENLOCK_Type == 1) {
-        modify(kOutputControl, 0, 0xFFFF, 0x0002);
-        modify(kOutputControl, 0, 0xFFFF, 0x0300);
+        modify_C812(kOutputControl, 0, ~0, 0x0002);
+        modify_C812(kOutputControl, 0, ~0, 0x0300);
         write_C812(kOutputSyncWindow, 0x3FFF, 0);
         write_C812(kOutputSyncWindow, 0x3FFF, 1);
-        modify(kOutputControl, 1, 0xFFFF, 0x0006);
-        modify(kOutputControl, 1, 0xFFFF, 0x0800);
-        modify(kOutputControl, 1, 0xFFFF, 0x1000);
-        genlock_sync_channel1(c);
+        modify_C812(kOutputControl, 1, ~0, 0x0006);
+        modify_C812(kOutputControl, 1, ~0, 0x0800);
+        modify_C812(kOutputControl, 1, ~0, 0x1000);
+        adjust_genlock_sync(c);
         write_C812(kSyncSelect, 3, 1);
     } else {
-        modify(kGenlockControl, 0, 0xF7, 0);
-        modify(kOutputControl, 1, 0xFFFF, 0x1800);
+        modify_C812(kGenlockControl, 0, 0xF7, 0);
+        modify_C812(kOutputControl, 1, ~0, 0x1800);
     }
 }
 
 void color_key() {
     if (g.PM_COLOR_KEY == 0) {
-        modify(kColorKeyEnable, 0, 0xFE, 0);
-        modify(kMixerControl, 0, 0xF3, 0);
+        modify_C812(kColorKeyEnable, 0, 0xFE, 0);
+        modify_C812(kMixerControl, 0, 0xF3, 0);
         return;
     }
-    modify(kColorKeyEnable, 0, 0xFF, 0x01);
-    modify(kMixerControl, 0, 0xF3, 0x08);
+    modify_C812(kColorKeyEnable, 0, ~0, 0x01);
+    modify_C812(kMixerControl, 0, 0xF3, 0x08);
     if (g.PM_COLOR_KEY_IN_OUT_SIDE == 1 || g.PM_COLOR_KEY_IN_OUT_SIDE == 0) {
         bool inside = g.PM_COLOR_KEY_IN_OUT_SIDE == 1;
         int key = inside ? 0 : 0x40;
@@ -140,7 +127,7 @@ void build_single(int c) {
 }
 
 void mirror_settings(int from, int to) {
-    auto copy = [from, to](int (&value)[2]) { value[to] = value[from]; };
+    auto copy = [from, to](int(&value)[2]) { value[to] = value[from]; };
     copy(g.PM_IFORMAT);
     copy(g.PM_BRIGHT_R);
     copy(g.PM_BRIGHT_G);
@@ -183,14 +170,13 @@ void dual_pass(int k, int c) {
         Reset_Dual_In_Memory();
     write_C812(kSyncControl, 0x19, 0);
     write_C812(kSyncControl, 0x1B, 1);
-    if (g.PM_GENLOCK_ON_OFF != 0 && g.GENLOCK_Type == 1)
-        genlock_sync_channel1(k);
+    adjust_genlock_sync(k);
     if (g.PM_FLIP_90DEGREE[c] == 0) {
         if (g.PM_SPLIT_OUTPUT != 0)
             set_display_window_Dual_In_Dual_Out(c, g.PM_IWIN_HST[c], g.PM_IWIN_HW[c],
-                                                g.PM_IWIN_VST[c], g.PM_IWIN_VW[c],
-                                                g.PM_OWIN_HST[c], g.PM_OWIN_HW[c],
-                                                g.PM_OWIN_VST[c], g.PM_OWIN_VW[c], g.PM_DUAL_WIDTH);
+                                                g.PM_IWIN_VST[c], g.PM_IWIN_VW[c], g.PM_OWIN_HST[c],
+                                                g.PM_OWIN_HW[c], g.PM_OWIN_VST[c], g.PM_OWIN_VW[c],
+                                                g.PM_DUAL_WIDTH);
         else if (c == k)
             set_display_window_Dual_In(k, g.PM_IWIN_HST[k], g.PM_IWIN_HW[k], g.PM_IWIN_VST[k],
                                        g.PM_IWIN_VW[k], g.PM_OWIN_HST[k], g.PM_OWIN_HW[k],
@@ -220,7 +206,9 @@ void build_picture(int channel) {
         build_dual(channel);
 }
 
-void set_freeze() { build_picture(g.PM_CHANNEL); }
+void set_freeze() {
+    build_picture(g.PM_CHANNEL);
+}
 
 void set_datapath(int channel) {
     set_color(channel);

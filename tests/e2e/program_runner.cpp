@@ -222,7 +222,8 @@ std::string word_reply(int value) {
 
 std::string indexed_reply(int b4, int value) {
     char text[32];
-    std::snprintf(text, sizeof text, ":FRVC0601%02x%02x%02x", b4, value & 0xFF, (value >> 8) & 0xFF);
+    std::snprintf(text, sizeof text, ":FRVC0601%02x%02x%02x", b4, value & 0xFF,
+                  (value >> 8) & 0xFF);
     return text;
 }
 

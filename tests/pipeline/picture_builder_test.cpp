@@ -35,9 +35,10 @@ class PictureBuilderTest : public test::SimFixture {
 TEST_F(PictureBuilderTest, ABuildIsBracketedAndEndsWithTheOutputFrameWait) {
     build_picture(0);
     std::vector<std::string> t = take_trace();
-    std::size_t first_write = std::find_if(t.begin(), t.end(), [](const std::string& l) {
-                                  return l.rfind("W ", 0) == 0;
-                              }) - t.begin();
+    std::size_t first_write =
+        std::find_if(t.begin(), t.end(),
+                     [](const std::string& l) { return l.rfind("W ", 0) == 0; }) -
+        t.begin();
     ASSERT_LT(first_write, t.size());
     EXPECT_EQ(t[first_write], "W 00 04 2 00004924");
     std::size_t end = find(t, "W 00 04 2 00001D49");
