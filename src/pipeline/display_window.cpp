@@ -268,21 +268,40 @@ OutputPart output_part(int k, int ihst, int ihw, int ivst, int ivw, int ohst, in
     return part;
 }
 
+// What every window variant derives from the channel and its two windows.
+struct Scaling {
+    int c;
+    Panel p;
+    int f;   // lines per frame line: 2 for an interlaced input
+    int ivf; // input window height in frame lines
+    bool hdown, hup, vdown, vup;
+    double hr, vr;
+    bool frozen;
+};
+
+Scaling scaling_of(int channel, int ihw, int ivw, int ohw, int ovw) {
+    const int c = channel_index(channel);
+    const int f = g.PI_SCAN_MODE[c] + 1;
+    const int ivf = ivw * f;
+    return {c,
+            panel_of(channel),
+            f,
+            ivf,
+            ihw > ohw,
+            ihw<ohw, ivf>
+                ovw,
+            ivf < ovw,
+            size_ratio(ohw, ihw),
+            size_ratio(ovw, ivf),
+            g.PM_FREEZE[c] != 0};
+}
+
 } // namespace
 
 void set_display_window(int channel, int ihst, int ihw, int ivst, int ivw, int ohst, int ohw,
                         int ovst, int ovw) {
-    const int c = channel_index(channel);
-    const Panel p = panel_of(channel);
-    const int f = g.PI_SCAN_MODE[c] + 1;
-    const int ivf = ivw * f;
-    const bool hdown = ihw > ohw;
-    const bool hup = ihw < ohw;
-    const bool vdown = ivf > ovw;
-    const bool vup = ivf < ovw;
-    const double hr = size_ratio(ohw, ihw);
-    const double vr = size_ratio(ovw, ivf);
-    const bool frozen = g.PM_FREEZE[c] != 0;
+    const auto [c, p, f, ivf, hdown, hup, vdown, vup, hr, vr, frozen] =
+        scaling_of(channel, ihw, ivw, ohw, ovw);
     const Banks own{channel, false};
 
     own.write(kCaptureHStart, g.PI_ACT_HST[c] + g.PM_IACTHST[c] + ihst + 3);
@@ -314,17 +333,8 @@ void set_display_window(int channel, int ihst, int ihw, int ivst, int ivw, int o
 
 void set_display_window_Dual_In(int channel, int ihst, int ihw, int ivst, int ivw, int ohst,
                                 int ohw, int ovst, int ovw, int dual_width) {
-    const int c = channel_index(channel);
-    const Panel p = panel_of(channel);
-    const int f = g.PI_SCAN_MODE[c] + 1;
-    const int ivf = ivw * f;
-    const bool hdown = ihw > ohw;
-    const bool hup = ihw < ohw;
-    const bool vdown = ivf > ovw;
-    const bool vup = ivf < ovw;
-    const double hr = size_ratio(ohw, ihw);
-    const double vr = size_ratio(ovw, ivf);
-    const bool frozen = g.PM_FREEZE[c] != 0;
+    const auto [c, p, f, ivf, hdown, hup, vdown, vup, hr, vr, frozen] =
+        scaling_of(channel, ihw, ivw, ohw, ovw);
     const Banks both{0, true};
     const int s = g.PI_ACT_HST[c] + g.PM_IACTHST[c];
     const int half_width = dual_width / 2;
