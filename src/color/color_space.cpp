@@ -119,10 +119,6 @@ int coefficient_register(double c) {
     return static_cast<int>(c * kCoefficientOne + 0.5) & 0xFFFF;
 }
 
-int selected_input(int c) {
-    return c == 1 ? g.PM_SEL_INPUT_SUB : g.PM_SEL_INPUT_MAIN;
-}
-
 bool measured_phase_mode(int sigmode) {
     return sigmode == 36 || sigmode == 37 || sigmode == 71 || sigmode == 72;
 }

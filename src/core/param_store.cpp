@@ -17,6 +17,10 @@ void set_both(int (&value)[2], int both) {
 
 } // namespace
 
+int selected_input(int channel) {
+    return channel == 1 ? g.PM_SEL_INPUT_SUB : g.PM_SEL_INPUT_MAIN;
+}
+
 int MY_SET() {
     ParamStore& p = g;
     p.PM_CHANNEL = 0;

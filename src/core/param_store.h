@@ -103,6 +103,10 @@ inline int channel_index(int channel) {
     return channel == 1 ? 1 : 0;
 }
 
+// The input selection of a channel (PM_SEL_INPUT_SUB for channel 1,
+// PM_SEL_INPUT_MAIN otherwise).
+int selected_input(int channel);
+
 // Writes every default of the store for both channels; programs no register.
 int MY_SET();
 

@@ -4,16 +4,12 @@
 #include "core/globals.h"
 #include "core/print.h"
 #include "core/register_table.h"
+#include "pipeline/frame_memory.h"
 
 #include <cstdint>
 
 namespace c812 {
 namespace {
-
-constexpr int kReadAddress[4] = {0x0B0804, 0x0B0C04, 0x0B1004, 0x0B1404};
-constexpr int kWriteAddress[4] = {0x0B1804, 0x0B1C04, 0x0B2004, 0x0B2404};
-constexpr int kReadPitch = 0x0B2801;
-constexpr int kWritePitch = 0x0B2901;
 
 // The joined picture's four buffers; a line holds both halves.
 constexpr int kJoinedBuffers[4] = {0x0000000, 0x2400000, 0x4800000, 0x6C00000};
@@ -65,17 +61,17 @@ void joined_buffers(int x, int (&buffers)[4]) {
 void set_frame_read_buffers(int channel, const int (&buffers)[4]) {
     const int order[4] = {buffers[3], buffers[0], buffers[1], buffers[2]};
     for (int i = 0; i < 4; ++i)
-        write_C812(kReadAddress[i], order[i], channel);
+        write_C812(kFrameReadAddress[i], order[i], channel);
 }
 
 void set_frame_write_buffers(int channel, const int (&buffers)[4]) {
     for (int i = 0; i < 4; ++i)
-        write_C812(kWriteAddress[i], buffers[i], channel);
+        write_C812(kFrameWriteAddress[i], buffers[i], channel);
 }
 
 void set_frame_pitch(int channel, int pitch) {
-    write_C812(kReadPitch, pitch, channel);
-    write_C812(kWritePitch, pitch, channel);
+    write_C812(kFrameReadPitch, pitch, channel);
+    write_C812(kFrameWritePitch, pitch, channel);
 }
 
 void set_joined_read_buffers(int channel, int x) {

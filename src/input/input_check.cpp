@@ -36,10 +36,6 @@ int lines_register(int channel) {
     return channel == 1 ? 0x1A1002 : 0x1A0A02;
 }
 
-int selected_input(int channel) {
-    return channel == 0 ? g.PM_SEL_INPUT_MAIN : g.PM_SEL_INPUT_SUB;
-}
-
 bool table_row(int id) {
     return id >= 0 && id < kModeTableRows;
 }

@@ -29,10 +29,6 @@ int index_of(int channel) {
     return channel == 1 ? 1 : 0;
 }
 
-int selected_input(int channel) {
-    return channel == 1 ? g.PM_SEL_INPUT_SUB : g.PM_SEL_INPUT_MAIN;
-}
-
 bool further_input(int channel) {
     int selection = selected_input(channel);
     return selection == 2 || selection == 3;

@@ -10,6 +10,7 @@
 #include "devices/genlock.h"
 #include "devices/gpio.h"
 #include "devices/lvds.h"
+#include "input/dual_input.h"
 #include "pipeline/deinterlacer.h"
 
 #include <array>
@@ -172,20 +173,9 @@ void set_field_frame_memory(int c) {
 
 void set_scaler_frame_memory(int c) {
     const int ch = channel_index(c);
-    const int* b = g.PS_MEM_SC[ch];
-    const std::array<RegisterValue, 10> layout{{
-        {0x0B0804, b[3]},
-        {0x0B0C04, b[0]},
-        {0x0B1004, b[1]},
-        {0x0B1404, b[2]},
-        {0x0B1804, b[0]},
-        {0x0B1C04, b[1]},
-        {0x0B2004, b[2]},
-        {0x0B2404, b[3]},
-        {0x0B2801, g.PS_MWI_SC[ch]},
-        {0x0B2901, g.PS_MWI_SC[ch]},
-    }};
-    write_register_table(layout, c);
+    set_frame_read_buffers(c, g.PS_MEM_SC[ch]);
+    set_frame_write_buffers(c, g.PS_MEM_SC[ch]);
+    set_frame_pitch(c, g.PS_MWI_SC[ch]);
 }
 
 void cvr_hwinit3() {

@@ -3,6 +3,7 @@
 #include "core/chip_access.h"
 #include "core/globals.h"
 #include "pipeline/display_window.h"
+#include "pipeline/frame_memory.h"
 #include "pipeline/output_frame_wait.h"
 
 #include <algorithm>
@@ -11,12 +12,6 @@
 namespace c812 {
 namespace {
 
-// Scaler frame buffers of the channel: read addresses in the order of buffers
-// 3, 0, 1, 2 in the normal layout, then the write addresses.
-constexpr int kReadAddress[4] = {0x0B0804, 0x0B0C04, 0x0B1004, 0x0B1404};
-constexpr int kWriteAddress[4] = {0x0B1804, 0x0B1C04, 0x0B2004, 0x0B2404};
-constexpr int kReadPitch = 0x0B2801;
-constexpr int kWritePitch = 0x0B2901;
 constexpr int kRotationInput[4] = {0x0B5C04, 0x0B6004, 0x0B6404, 0x0B6804};
 constexpr int kRotationOutput[4] = {0x0B6C04, 0x0B7004, 0x0B7404, 0x0B7804};
 constexpr int kRotationInputPitch = 0x0B7C01;
@@ -69,8 +64,8 @@ void rotation_off(int c, int ihw, int ivw, int ohw, int ovw) {
     set_display_window(c, g.PM_IWIN_HST[c], ihw, g.PM_IWIN_VST[c], ivw, g.PM_OWIN_HST[c], ohw,
                        g.PM_OWIN_VST[c], ovw);
     int e = pitch_of(ihw);
-    write_C812(kReadPitch, e, c);
-    write_C812(kWritePitch, e, c);
+    write_C812(kFrameReadPitch, e, c);
+    write_C812(kFrameWritePitch, e, c);
     write_rotation_buffers(c);
     write_C812(kRotationInputPitch, e, c);
     write_C812(kRotationOutputPitch, e, c);
@@ -128,11 +123,11 @@ void rotation_on(int c, int mode, int ihw, int ivw, int ohw, int ovw) {
     // Captured frames go to buffers 4 to 7, the engine rotates them into 0
     // to 3, and the display reads those.
     for (int k = 0; k < 4; ++k)
-        write_C812(kReadAddress[k], address(rotation_buffer(c, k) + start), c);
+        write_C812(kFrameReadAddress[k], address(rotation_buffer(c, k) + start), c);
     for (int k = 0; k < 4; ++k)
-        write_C812(kWriteAddress[k], rotation_buffer(c, 4 + (k + 1) % 4), c);
-    write_C812(kReadPitch, p, c);
-    write_C812(kWritePitch, e, c);
+        write_C812(kFrameWriteAddress[k], rotation_buffer(c, 4 + (k + 1) % 4), c);
+    write_C812(kFrameReadPitch, p, c);
+    write_C812(kFrameWritePitch, e, c);
     write_rotation_buffers(c);
     write_C812(kRotationInputPitch, e, c);
     write_C812(kRotationOutputPitch, p, c);
@@ -160,8 +155,8 @@ void set_flip(int channel) {
         }
         const int order[4] = {b[3], b[0], b[1], b[2]};
         for (int k = 0; k < 4; ++k)
-            write_C812(kReadAddress[k], address(order[k] + offset), c);
-        write_C812(kReadPitch, read_pitch, c);
+            write_C812(kFrameReadAddress[k], address(order[k] + offset), c);
+        write_C812(kFrameReadPitch, read_pitch, c);
         wait1_povs();
     }
     write_C812(kMirror, g.PM_FLIP[c] == 1 ? 1 : 0, c);

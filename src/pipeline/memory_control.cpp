@@ -60,7 +60,7 @@ int control_byte(int c, int own) {
 
 void set_mct(int channel) {
     int c = channel_index(channel);
-    int own = c == 1 ? g.PM_SEL_INPUT_SUB : g.PM_SEL_INPUT_MAIN;
+    int own = selected_input(c);
     route_further_inputs();
     write_C812(kInputStageSelect, own >= kFirstFurtherInput ? 4 : 0, channel);
     int t = control_byte(c, own);

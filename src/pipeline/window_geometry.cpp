@@ -16,10 +16,6 @@ void store_output_window(int c, const Window& w) {
     g.PM_OWIN_VW[c] = w.vw;
 }
 
-int selected_input(int c) {
-    return c == 0 ? g.PM_SEL_INPUT_MAIN : g.PM_SEL_INPUT_SUB;
-}
-
 // Only ports 0 and 1 name an output window to copy; others take the channel's own.
 int no_signal_source(int c) {
     int port = selected_input(c);
