@@ -122,7 +122,7 @@ void restore_echo() {
 } // namespace
 
 void reset_ISYCT(int channel) {
-    int c = channel == 1 ? 1 : 0;
+    int c = channel_index(channel);
     int v = read_C812(kSyncControl, channel);
     v = (v & 0xFC) | (g.PI_SCAN_MODE[c] == 0 ? 1 : 2);
     if (g.PI_SYNC_POL[c] != 0)

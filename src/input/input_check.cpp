@@ -98,7 +98,7 @@ int GetInputFormat_ID(int channel) {
     int fv = sum / kRateSamples;
     if (fv - kNtscRateLow >= 0 && fv - kNtscRateLow <= kNtscRateSpan)
         fv = kNtscRate;
-    int index = channel == 1 ? 1 : 0;
+    int index = channel_index(channel);
     if (g.PM_DUAL_INPUT != 0) {
         g.InputFormat_FV[0] = g.InputFormat_FV[1] = fv;
         g.PI_FV[0] = g.PI_FV[1] = fv;
@@ -113,7 +113,7 @@ int GetInputFormat_ID(int channel) {
 }
 
 int check_input(int channel) {
-    int c = channel == 1 ? 1 : 0;
+    int c = channel_index(channel);
     if (g.PM_FREEZE[c] != 0)
         return 0;
     int selection = selected_input(c);

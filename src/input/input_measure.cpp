@@ -25,10 +25,6 @@ constexpr int kActiveAreaPollUs = 100;
 // Polarity class by sync level code; odd classes get the inversion.
 constexpr int kPolarityClass[16] = {-1, -1, -1, 1, -1, 2, -1, 2, -1, -1, 2, -1, 0, 3, 3, -1};
 
-int index_of(int channel) {
-    return channel == 1 ? 1 : 0;
-}
-
 bool further_input(int channel) {
     int selection = selected_input(channel);
     return selection == 2 || selection == 3;
@@ -39,7 +35,7 @@ bool further_input(int channel) {
 void adjust_genlock_sync(int channel) {
     if (g.PM_GENLOCK_ON_OFF == 0 || g.GENLOCK_Type != 1)
         return;
-    if (g.PI_SCAN_MODE[index_of(channel)] != 0) {
+    if (g.PI_SCAN_MODE[channel_index(channel)] != 0) {
         modify_C812(kSyncControl, 1, 0xFC, 0);
         modify_C812(kSyncControl, 1, ~0, 2);
     } else {
@@ -67,7 +63,7 @@ int get_HVtotal(int channel) {
         g.os.clock->sleep_us(kSettleUs);
     }
     int polarity_class = further_input(channel) ? 2 : kPolarityClass[code];
-    int c = index_of(channel);
+    int c = channel_index(channel);
     if (polarity_class % 2 != 0) {
         g.PI_SYNC_POL[c] = 1;
         write_C812(kSyncControl, kSyncInvert, channel);
@@ -99,7 +95,7 @@ int get_HVtotal(int channel) {
 
 int reset_input(int channel, int act_hw, int act_vw, int scan_mode, int color_spec, int vtotal,
                 int htotal, int iformat, int sf24, int asp) {
-    int c = index_of(channel);
+    int c = channel_index(channel);
     g.PI_SF24[c] = g.PI_ACT_HST[c] = g.PI_ACT_VST[c] = g.PI_ACT_HW[c] = g.PI_ACT_VW[c] = 0;
     g.PI_IFORMAT[c] = g.PI_ASP[c] = g.PI_SCAN_MODE[c] = g.PI_COLOR_SPEC[c] = 0;
 
@@ -148,7 +144,7 @@ int reset_input(int channel, int act_hw, int act_vw, int scan_mode, int color_sp
 int get_input(int channel) {
     get_HVtotal(channel);
     int id = GetInputFormat_ID(channel);
-    int c = index_of(channel);
+    int c = channel_index(channel);
     if (id == -1) {
         modify_C812(kSyncControl, channel, ~0, 1);
         g.PI_SCAN_MODE[c] = 0;
@@ -164,7 +160,7 @@ int get_input(int channel) {
 }
 
 void Reset_Input_Pol(int channel) {
-    int c = index_of(channel);
+    int c = channel_index(channel);
     if (g.PM_NO_SIGNAL_BLACK[c] != 0)
         return;
     auto apply = [](int ch) {
