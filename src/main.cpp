@@ -116,9 +116,12 @@ int main(int argc, char** argv) {
     }
 
     c812::LinuxConsole console;
-    c812::LinuxClock linux_clock;
-    c812::sim::FastClock fast_clock;
-    c812::Clock& clock = options.fast_clock ? static_cast<c812::Clock&>(fast_clock) : linux_clock;
+    std::unique_ptr<c812::Clock> program_clock;
+    if (options.fast_clock)
+        program_clock = std::make_unique<c812::sim::FastClock>();
+    else
+        program_clock = std::make_unique<c812::LinuxClock>();
+    c812::Clock& clock = *program_clock;
 
     c812::LinuxDevices linux_devices;
     c812::LinuxShell linux_shell;
