@@ -2,6 +2,7 @@
 // loads on the simulated board, waits skipped (manual clock), no trace. The
 // counters compare the bank selections made with the bank cache against one
 // selection before every access.
+#include "app/startup.h"
 #include "bench_board.h"
 #include "color/gamma.h"
 #include "core/chip_access.h"

@@ -3,8 +3,8 @@
 // waits skipped, no trace.
 #include "bench_board.h"
 
-#include "core/main_loop.h"
-#include "core/startup.h"
+#include "app/main_loop.h"
+#include "app/startup.h"
 #include "pipeline/picture_builder.h"
 #include "pipeline/window_geometry.h"
 

@@ -1,10 +1,10 @@
 // Register access path and start-up on the simulated board, with every wait
 // skipped (manual clock) and no trace.
+#include "app/main_loop.h"
+#include "app/startup.h"
 #include "bench_board.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
-#include "core/main_loop.h"
-#include "core/startup.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Entry point: reads the options, puts the program on the real board or the
 // simulated one, and runs it.
+#include "app/main_loop.h"
 #include "core/globals.h"
-#include "core/main_loop.h"
 #include "platform/linux_clock.h"
 #include "platform/linux_console.h"
 #include "platform/linux_devices.h"

@@ -1,7 +1,6 @@
 #include "core/chip_access.h"
 
 #include "core/globals.h"
-#include "devices/gpio.h"
 #include "platform/driver_abi.h"
 
 #include <fcntl.h>
@@ -39,13 +38,6 @@ bool select_bank_if_needed(int bank) {
 }
 
 } // namespace
-
-int C81x_VIOC_Init() {
-    g.C81x_fd = g.os.devices->open(kChipDevicePath, O_RDWR);
-    if (g.C81x_fd < 0)
-        g.C81x_fd = -1;
-    return C81X_CPU_GPIO_Init();
-}
 
 void Set_C81x_Bank_Backup(int bank) {
     g.C81x_Bank_Backup = static_cast<std::uint8_t>(bank);

@@ -11,10 +11,13 @@ struct ChipAccessState {
     std::uint8_t C81x_Bank_Backup;
 };
 
+// Input-change status and clear registers (always channel 0).
+inline constexpr int kInputChangeStatus = 0x177C04;
+inline constexpr int kInputChangeClear = 0x177804;
+
 // Bank number that performs no bank selection.
 inline constexpr int kUnbanked = 0x30;
 
-int C81x_VIOC_Init();
 void Set_C81x_Bank_Backup(int bank);
 int C81x_VIOC_Reg_Read(int bank, int reg, int width);
 int C81x_VIOC_Reg_Write(int bank, int reg, int width, int value);

@@ -3,14 +3,9 @@
 #pragma once
 
 #include "core/chip_access.h"
-#include "core/main_loop.h"
+#include "core/module_state.h"
 #include "core/param_store.h"
 #include "core/system_param.h"
-#include "devices/gpio.h"
-#include "hostlink/framing.h"
-#include "input/input_check.h"
-#include "input/mode_table.h"
-#include "logo/bmp.h"
 #include "platform/platform.h"
 
 namespace c812 {

@@ -1,7 +1,6 @@
 #include "core/param_store.h"
 
 #include "core/globals.h"
-#include "logo/bmp.h"
 
 namespace c812 {
 namespace {
@@ -130,7 +129,7 @@ int MY_SET() {
     for (double& v : cc.ring)
         v = 1.0;
 
-    Set_Logo_Address(kLogoAddress);
+    g.memOffsetAddress = kLogoAddress;
     return 0;
 }
 

@@ -3,14 +3,11 @@
 // reached through the GPIO kernel driver's device node.
 #pragma once
 
+#include "core/module_state.h"
+
 #include <cstdint>
 
 namespace c812 {
-
-struct GpioState {
-    // Host GPIO driver node; negative while not open.
-    int GPIO_fd = -1;
-};
 
 // A set of chip GPIO pins: bit n stands for pin n (0 to 55).
 using PinMask = std::uint64_t;

@@ -1,19 +1,12 @@
 // Host line intake and the two reply forms: acknowledgement and data reply.
 #pragma once
 
+#include "core/module_state.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace c812 {
-
-// The longest frame (205 characters) with CR LF and a terminating zero.
-inline constexpr std::size_t kLineCapacity = 208;
-
-struct HostLinkState {
-    char Command_Receive[kLineCapacity];
-    char Communicate_Rec_CMD[kLineCapacity];
-    std::uint8_t Communicate_CMD[8];
-};
 
 // One intake step; returns false when no line was waiting.
 bool Communicate_Device_RW();

@@ -2,12 +2,9 @@
 // that tells a real input change from jitter.
 #pragma once
 
-namespace c812 {
+#include "core/module_state.h"
 
-struct InputCheckState {
-    int HDMI_IN_1_Htotal_Buffer, HDMI_IN_2_Htotal_Buffer;
-    int HDMI_IN_1_Change, HDMI_IN_2_Change;
-};
+namespace c812 {
 
 int GetVFreqC812(int channel);
 // One rate measurement in master-clock mode; also hands out the raw counts.

@@ -1,15 +1,11 @@
 // Logo picture in chip memory.
 #pragma once
 
+#include "core/module_state.h"
+
 #include <cstdint>
 
 namespace c812 {
-
-struct LogoState {
-    std::uint32_t memOffsetAddress;
-};
-
-inline constexpr std::uint32_t kLogoAddress = 0xE000000;
 
 void Set_Logo_Address(std::uint32_t address);
 std::uint32_t Get_Logo_Address();

@@ -1,7 +1,6 @@
 #include "pipeline/output_frame_wait.h"
 
 #include "core/chip_access.h"
-#include "core/main_loop.h"
 
 namespace c812 {
 namespace {

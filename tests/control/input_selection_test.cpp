@@ -1,7 +1,7 @@
 // Input selection and the forced identification of the inputs.
+#include "app/main_loop.h"
 #include "control/input_selection.h"
 #include "core/globals.h"
-#include "core/main_loop.h"
 #include "support/sim_fixture.h"
 
 #include <algorithm>

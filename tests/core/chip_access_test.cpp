@@ -1,6 +1,6 @@
 #include "core/chip_access.h"
 
-#include "core/startup.h"
+#include "app/startup.h"
 #include "support/sim_fixture.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #include "core/param_store.h"
 
-#include "core/startup.h"
+#include "app/startup.h"
 #include "core/system_param.h"
 #include "logo/bmp.h"
 #include "support/fake_chip.h"

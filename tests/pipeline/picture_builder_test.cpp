@@ -1,8 +1,8 @@
 // Channel builds on the simulated board after a start-up: the update-control
 // bracket, colour key, rotation bookkeeping, genlock and the dual-input sequence.
+#include "app/main_loop.h"
 #include "control/input_selection.h"
 #include "core/globals.h"
-#include "core/main_loop.h"
 #include "pipeline/picture_builder.h"
 #include "support/sim_fixture.h"
 

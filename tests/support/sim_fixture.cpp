@@ -1,8 +1,8 @@
 #include "support/sim_fixture.h"
 
+#include "app/startup.h"
 #include "core/chip_access.h"
 #include "core/param_store.h"
-#include "core/startup.h"
 #include "core/system_param.h"
 #include "input/mode_table.h"
 

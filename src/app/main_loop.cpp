@@ -1,10 +1,10 @@
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 
+#include "app/startup.h"
 #include "control/input_selection.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
 #include "core/print.h"
-#include "core/startup.h"
 #include "hostlink/framing.h"
 #include "input/input_check.h"
 #include "input/input_measure.h"

@@ -1,4 +1,4 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include "color/color_space.h"
 #include "color/gamma.h"
@@ -8,11 +8,15 @@
 #include "core/system_param.h"
 #include "core/timer.h"
 #include "devices/clock_synthesizer.h"
+#include "devices/gpio.h"
 #include "input/input_check.h"
 #include "input/mode_table.h"
 #include "pipeline/chip_bringup.h"
 #include "pipeline/memory_control.h"
 #include "pipeline/output_timing.h"
+#include "platform/driver_abi.h"
+
+#include <fcntl.h>
 
 namespace c812 {
 namespace {
@@ -35,6 +39,14 @@ void load_gpio_module() {
 }
 
 } // namespace
+
+// The chip device node; the chip GPIO set-up follows on every open.
+int C81x_VIOC_Init() {
+    g.C81x_fd = g.os.devices->open(kChipDevicePath, O_RDWR);
+    if (g.C81x_fd < 0)
+        g.C81x_fd = -1;
+    return C81X_CPU_GPIO_Init();
+}
 
 int Get_C81X_Version_H() {
     return 1;

@@ -2,23 +2,7 @@
 // input-change bits, re-identification and the host line.
 #pragma once
 
-#include <cstdint>
-#include <termios.h>
-
 namespace c812 {
-
-struct MainLoopState {
-    volatile std::uint8_t Time_Up = 1;
-    std::uint8_t Quit;
-    std::uint8_t Lock_Check_Input_1, Lock_Check_Input_2;
-    std::uint8_t input_CH1_Status, input_CH2_Status;
-    termios init_setting;
-    termios pend_setting;
-};
-
-// Input-change status and clear registers (always channel 0).
-inline constexpr int kInputChangeStatus = 0x177C04;
-inline constexpr int kInputChangeClear = 0x177804;
 
 // One pass of the loop; last_id holds the signal ID each channel was last built
 // for. Returns false when the pass found nothing to do.

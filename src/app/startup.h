@@ -3,6 +3,7 @@
 
 namespace c812 {
 
+int C81x_VIOC_Init();
 int Get_C81X_Version_H();
 int Get_C81X_Version_L();
 void System_Init();

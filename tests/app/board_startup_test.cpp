@@ -1,6 +1,6 @@
 // Start-up on the simulated board as far as the board devices and the chip
 // bring-up are concerned: clocks, pixel-clock source, LVDS lines, tables.
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include "core/chip_access.h"
 #include "support/sim_fixture.h"

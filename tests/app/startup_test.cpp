@@ -1,6 +1,6 @@
-#include "core/startup.h"
+#include "app/startup.h"
 
-#include "core/main_loop.h"
+#include "app/main_loop.h"
 #include "support/sim_fixture.h"
 
 #include <gmock/gmock.h>

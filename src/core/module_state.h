@@ -1,0 +1,87 @@
+// The state of every module, gathered here so that the aggregate in
+// core/globals.h needs nothing above the ground floor.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <termios.h>
+
+namespace c812 {
+
+// Signal mode table.
+inline constexpr int kModeTableRows = 250;
+inline constexpr int kModeNameLength = 51;
+// Row whose format is assumed while a logo is shown.
+inline constexpr int kLogoSignalMode = 11;
+
+struct Imode_Record {
+    int ID;
+    double VTOTAL;
+    int VTOTAL_TOL;
+    int COL3;
+    int HTOTAL;
+    int HTOTAL_TOL;
+    char NAME[kModeNameLength + 1];
+    int ACT_HW;
+    int ACT_VW;
+    int COL9;
+    int FV;
+    int FV_TOL;
+    int ACT_HST;
+    int ACT_VST;
+    int HS_W;
+    int VS_W;
+    int HS_POL;
+    int VS_POL;
+    double PCLK;
+    int IFORMAT;
+    int COLOR_SPEC;
+    int SF24;
+    int SCAN_MODE;
+    int ASP;
+};
+
+struct ModeTableState {
+    Imode_Record imode[kModeTableRows];
+    int imode_p;
+};
+
+// Input check and identification.
+struct InputCheckState {
+    int HDMI_IN_1_Htotal_Buffer, HDMI_IN_2_Htotal_Buffer;
+    int HDMI_IN_1_Change, HDMI_IN_2_Change;
+};
+
+// Host line intake. The longest frame (205 characters) with CR LF and a terminating zero.
+inline constexpr std::size_t kLineCapacity = 208;
+
+struct HostLinkState {
+    char Command_Receive[kLineCapacity];
+    char Communicate_Rec_CMD[kLineCapacity];
+    std::uint8_t Communicate_CMD[8];
+};
+
+// Logo picture in chip memory.
+struct LogoState {
+    std::uint32_t memOffsetAddress;
+};
+
+inline constexpr std::uint32_t kLogoAddress = 0xE000000;
+
+// Host GPIO driver.
+struct GpioState {
+    // Host GPIO driver node; negative while not open.
+    int GPIO_fd = -1;
+};
+
+// Main loop and the console settings it restores.
+struct MainLoopState {
+    volatile std::uint8_t Time_Up = 1;
+    std::uint8_t Quit;
+    std::uint8_t Lock_Check_Input_1, Lock_Check_Input_2;
+    std::uint8_t input_CH1_Status, input_CH2_Status;
+    termios init_setting;
+    termios pend_setting;
+};
+
+} // namespace c812
