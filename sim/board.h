@@ -63,9 +63,12 @@ class Board : public Devices {
     const HostGpio& host_gpio() const { return host_gpio_; }
     const std::vector<ChipRequest>& requests() const { return requests_; }
     void clear_requests() { requests_.clear(); }
+    // Chip requests and I2C transfers are recorded for tests; a board that
+    // runs for days turns the record off and stays in flat memory.
+    void keep_requests(bool keep);
 
   private:
-    enum class Node { chip, gpio };
+    enum class Node { chip, gpio, i2c };
     struct NodeState {
         int requests = 0; // counted from 1, failed ones included
     };
@@ -93,6 +96,7 @@ class Board : public Devices {
     int next_fd_ = 3;
     std::size_t next_event_ = 0;
     std::vector<ChipRequest> requests_;
+    bool keep_requests_ = true;
 };
 
 } // namespace c812::sim

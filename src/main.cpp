@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
     c812::Shell* shell = &linux_shell;
     if (options.sim) {
         board = std::make_unique<c812::sim::Board>(board_config, clock);
+        board->keep_requests(false);
         sim_shell = std::make_unique<c812::sim::SimShell>(options.home,
                                                           std::filesystem::current_path().string());
         board->set_shell(*sim_shell, options.home);
