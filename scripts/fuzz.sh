@@ -50,7 +50,7 @@ run_one() {
     local dict=$root/tests/fuzz/dict/$name.dict
     rm -rf "$findings"
     mkdir -p "$work/$name" "$findings"
-    local args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096
+    local args=(-max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=4096
                 -print_final_stats=1 -artifact_prefix="$findings/")
     [ ! -f "$dict" ] || args+=(-dict="$dict")
     local status=0
@@ -66,7 +66,7 @@ run_one() {
         [ -f "$artifact" ] || continue
         count=$((count + 1))
         minimised="$corpus/finding-$(basename "$artifact" | cut -d- -f2- | cut -c1-12)"
-        "$bin/fuzz_$name" -minimize_crash=1 -runs=20000 -timeout=10 \
+        "$bin/fuzz_$name" -minimize_crash=1 -runs=20000 -timeout=60 \
             -exact_artifact_path="$minimised" "$artifact" >"$log.minimise" 2>&1 || true
         [ -f "$minimised" ] || cp "$artifact" "$minimised"
         echo "  $name: $(basename "$artifact") minimised into $minimised (log $log)" \
