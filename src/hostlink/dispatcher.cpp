@@ -8,6 +8,7 @@
 #include "hostlink/framing.h"
 #include "hostlink/status_reply.h"
 #include "input/dual_input.h"
+#include "osd/histogram.h"
 
 namespace c812 {
 namespace {
@@ -45,7 +46,7 @@ constexpr GroupRule kGroups[] = {
     {0x74, nullptr, true, -1, false},          {0x76, nullptr, true, -1, false},
     {0x77, nullptr, true, -1, false},          {0x78, nullptr, true, -1, false},
     {0x79, nullptr, true, -1, false},          {0x7A, nullptr, true, -1, false},
-    {0x80, nullptr, true, 12, false},          {0x95, nullptr, true, -1, false},
+    {0x80, nullptr, true, 12, false},          {0x95, &Task_Title_Display_Setting, true, -1, false},
     {0x9A, nullptr, true, -1, false},          {0xF0, nullptr, true, -1, true},
     {0xF1, nullptr, true, -1, true},           {0xF2, nullptr, true, -1, true},
 };
@@ -153,6 +154,18 @@ void Task_Source_Input() {
         break;
     case 44:
         g.PM_NO_SIGNAL_BLACK[c] = f.b4;
+        break;
+    default:
+        break;
+    }
+}
+
+void Task_Title_Display_Setting() {
+    Frame f = frame();
+    switch (f.b3) {
+    case 26:
+        Set_Histogram(f.b4);
+        Send_ACK();
         break;
     default:
         break;
