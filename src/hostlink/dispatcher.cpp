@@ -131,6 +131,9 @@ void Task_Debug() {
 void Task_Multi_Window_Mode() {
     Frame f = frame();
     switch (f.b3) {
+    case 2:
+        Set_Input_Select(current_channel(), f.b4);
+        break;
     case 4:
         Set_Channel_Select(f.b4);
         break;
