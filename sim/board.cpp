@@ -26,6 +26,8 @@ Board::Board(const BoardConfig& config, Clock& clock)
       clock_mux_(chip_.gpio()), i2c_(board_i2c_buses(config.i2c_present)) {
     for (ClockSynthesizer& synthesizer : synthesizers_)
         chip_.gpio().add_listener(synthesizer);
+    for (I2cBus& bus : i2c_)
+        bus.keep_transfers(false);
     chip_.gpio().drive_externally(kGenlockStrapPin, config.genlock_circuit);
     // Output 1's PLL runs from synthesizer 0 (the genlock clock behind the
     // multiplexer is not modelled); before its first word it stands at 27 MHz.
@@ -40,12 +42,10 @@ void Board::set_shell(const SimShell& shell, const std::filesystem::path& home) 
     gpio_node_ = (home / kGpioNodeName).lexically_normal();
 }
 
-void Board::keep_requests(bool keep) {
-    keep_requests_ = keep;
-    if (!keep)
-        requests_.clear();
+void Board::record_requests() {
+    recording_ = true;
     for (I2cBus& bus : i2c_)
-        bus.keep_transfers(keep);
+        bus.keep_transfers(true);
 }
 
 const DeviceSetting& Board::setting(Node node) const {
@@ -148,7 +148,9 @@ int Board::chip_request(C81x_VIOC_Request& request) {
                        request.width,
                        0,
                        false};
+    // A transfer ends at register 0xFF; it never wraps into the bank selection.
     bool valid = request.data != nullptr && request.width >= 1 && request.width <= kMaxWidth &&
+                 request.reg + request.width <= kRegistersPerBank &&
                  (write || request.direction == kChipRead);
     if (write && valid)
         record.value = chip_request_value(request);
@@ -157,8 +159,7 @@ int Board::chip_request(C81x_VIOC_Request& request) {
 
     if (next_request_fails(Node::chip) || !valid) {
         record.failed = true;
-        if (keep_requests_)
-            requests_.push_back(record);
+        keep(record);
         errno = valid ? EIO : EINVAL;
         return -1;
     }
@@ -170,9 +171,13 @@ int Board::chip_request(C81x_VIOC_Request& request) {
         for (int i = 0; i < request.width; ++i)
             bytes[i] = byte_of(record.value, i);
     }
-    if (keep_requests_)
-        requests_.push_back(record);
+    keep(record);
     return 0;
+}
+
+void Board::keep(const ChipRequest& request) {
+    if (recording_)
+        requests_.push_back(request);
 }
 
 int Board::gpio_request(unsigned long request, void* arg) {

@@ -9,6 +9,7 @@
 #include "input/input_check.h"
 #include "input/input_measure.h"
 #include "input/mode_table.h"
+#include "osd/histogram.h"
 #include "pipeline/picture_builder.h"
 #include "pipeline/window_geometry.h"
 
@@ -139,12 +140,22 @@ void set_up_both_channels() {
     Set_Check_Input_Source(1);
 }
 
+void seed_last_ids(int last_id[2]) {
+    last_id[0] = g.PM_SIGMODE[0];
+    last_id[1] = g.PM_SIGMODE[1];
+}
+
 bool main_loop_pass(int last_id[2]) {
     bool busy = timer_tick();
     busy |= poll_change_bits(0);
     busy |= poll_change_bits(1);
     busy |= identify(0, last_id);
     busy |= identify(1, last_id);
+    // The histogram redraw is steady background work: it does not keep an idle loop awake.
+    for (int c = 0; c < 2; ++c) {
+        if (g.PM_DIS_HISTOGRAM[c] != 0)
+            osd_func249d(c);
+    }
     for (int c = 0; c < 2; ++c) {
         if (g.PM_DIS_LOGO[c] == 1)
             g.PM_SIGMODE[c] = kLogoSignalMode;
@@ -159,7 +170,8 @@ int main_program() {
     System_Init();
     set_up_both_channels();
     Send_ACK();
-    int last_id[2] = {-1, -1};
+    int last_id[2];
+    seed_last_ids(last_id);
     while (g.Quit == 0) {
         if (!main_loop_pass(last_id) && g.os.idle_sleep_us > 0)
             g.os.clock->idle_us(g.os.idle_sleep_us);

@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every port's measurement registers, then each event applied in turn.
     c812::sim::ManualClock clock;
     c812::sim::Board board(config, clock);
-    board.keep_requests(false);
     for (const auto& event : config.events) {
         clock.advance(std::max<std::int64_t>(0, event.at_us - clock.now_us()));
         board.open("/dev/i2c-0", 0);

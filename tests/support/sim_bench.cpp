@@ -52,7 +52,6 @@ void SimBench::reset(const sim::BoardConfig& config) {
     g.os.clock = &clock;
     g.os.home = home_dir.string();
     if (tracing_ == Trace::off) {
-        board->keep_requests(false);
         traced_devices_.reset();
         traced_shell_.reset();
         trace_.reset();
@@ -60,6 +59,7 @@ void SimBench::reset(const sim::BoardConfig& config) {
         g.os.shell = shell.get();
         return;
     }
+    board->record_requests();
     trace_ = std::make_unique<TraceLog>(trace_text_);
     traced_devices_ = std::make_unique<TracingDevices>(*board, *trace_);
     traced_shell_ = std::make_unique<TracingShell>(*shell, *trace_);
