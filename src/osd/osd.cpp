@@ -10,7 +10,6 @@ namespace c812 {
 namespace {
 
 // Global OSD registers (always with channel 0).
-constexpr int kUpdateControl = 0x000402;
 constexpr int kOsdMode = 0x001D01;
 constexpr int kOsdControl = 0x001E01;
 constexpr int kOsdControl2 = 0x001F01;
