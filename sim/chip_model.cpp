@@ -22,6 +22,7 @@ ChipModel::ChipModel(Clock& clock, const std::array<Signal, kInputPorts>& inputs
     frame_capture_.attach(routes_, memory_port_);
     gpio_.attach(routes_);
     routing_.attach(routes_);
+    chroma_table_.attach(routes_);
 }
 
 std::uint32_t ChipModel::read(int bank, int reg, int width) {

@@ -18,7 +18,8 @@ struct Globals : ParamStore,
                  InputCheckState,
                  HostLinkState,
                  LogoState,
-                 GpioState {
+                 GpioState,
+                 ColorTableState {
     Platform os;
 };
 
