@@ -146,6 +146,7 @@ TEST_F(ChipFaultTest, AbsentDeviceReadsAndWritesZero) {
     EXPECT_EQ(C81x_VIOC_Reg_Write(0x00, 0x07, 1, 1), 0);
     EXPECT_THAT(take_trace(), IsEmpty());
     EXPECT_THAT(board->requests(), IsEmpty());
+    EXPECT_EQ(console.err, "/dev/C812VOD: cannot open: No such file or directory\n");
 }
 
 TEST_F(ChipFaultTest, AFailedReadClosesTheDeviceForGood) {
@@ -158,6 +159,8 @@ TEST_F(ChipFaultTest, AFailedReadClosesTheDeviceForGood) {
     EXPECT_EQ(C81x_VIOC_Reg_Read(0x30, 0x08, 1), 0);
     EXPECT_THAT(take_trace(), ElementsAre("S 00", "S 17", "R 17 08 1 00000000 FAIL"));
     EXPECT_EQ(board->requests().size(), 3u);
+    // Said once, when the device closes.
+    EXPECT_EQ(console.err, "/dev/C812VOD: request failed, device closed: Input/output error\n");
 }
 
 TEST_F(ChipFaultTest, AFailedSelectionKeepsTheCacheAndWritesNothing) {

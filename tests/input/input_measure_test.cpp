@@ -1,5 +1,6 @@
 #include "input/input_measure.h"
 
+#include "support/case_name.h"
 #include "support/fake_chip.h"
 #include "support/sim_fixture.h"
 
@@ -216,6 +217,7 @@ TEST_F(GetInputTest, NoMatchKeepsTheParametersButTheScanModeAndTotals) {
 }
 
 struct SelectionCase {
+    const char* name;
     int selection;
     int scan_mode;
     int line_offset;
@@ -245,10 +247,14 @@ TEST_P(FrontEndDefaultsTest, FollowTheSelectionAndScanMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Selections, FrontEndDefaultsTest,
-                         ::testing::Values(SelectionCase{0, 0, 1, 1, 0},
-                                           SelectionCase{1, 1, 1, 1, 2},
-                                           SelectionCase{2, 0, 4, 4, 3},
-                                           SelectionCase{3, 1, 4, 4, 3}));
+                         ::testing::Values(SelectionCase{"Port1Progressive", 0, 0, 1, 1, 0},
+                                           SelectionCase{"Port2Interlaced", 1, 1, 1, 1, 2},
+                                           SelectionCase{"FurtherInput2", 2, 0, 4, 4, 3},
+                                           SelectionCase{"FurtherInput3", 3, 1, 4, 4, 3},
+                                           // Any selection but ports 1 and 2.
+                                           SelectionCase{"Selection5", 5, 1, 4, 4, 3},
+                                           SelectionCase{"Selection255", 255, 0, 4, 4, 3}),
+                         CaseName{});
 
 TEST_F(GetInputTest, ActiveAreaWaitsGiveUpWithoutASignal) {
     board->set_input(0, std::nullopt);
