@@ -1,6 +1,7 @@
 #include "core/chip_access.h"
 
 #include "app/startup.h"
+#include "support/case_name.h"
 #include "support/sim_fixture.h"
 
 #include <gmock/gmock.h>
@@ -46,7 +47,11 @@ INSTANTIATE_TEST_SUITE_P(Words, ChannelOffsetTest,
                                            WordCase{0xF81003, 1, "S 03", "R 03 10 3 "},
                                            WordCase{0xFF2001, 1, "S 0A", "R 0A 20 1 "},
                                            WordCase{0x090801, 2, "S 09", "R 09 08 1 "},
-                                           WordCase{0x090801, -1, "S 09", "R 09 08 1 "}));
+                                           WordCase{0x090801, -1, "S 09", "R 09 08 1 "}),
+                         [](const auto& info) {
+                             return "Word" + name_hex(static_cast<unsigned>(info.param.word), 6) +
+                                    "Channel" + name_number(info.param.channel);
+                         });
 
 TEST_F(ChipAccessTest, WritesUseTheSameSplitAndReportSuccess) {
     EXPECT_EQ(write_C812(0x070902, 0x1234, 1), 1);
