@@ -1,5 +1,6 @@
 #include "hostlink/dispatcher.h"
 
+#include "control/alpha_colorkey.h"
 #include "control/input_selection.h"
 #include "control/picture_adjust.h"
 #include "control/window_layout.h"
@@ -9,6 +10,7 @@
 #include "hostlink/framing.h"
 #include "hostlink/status_reply.h"
 #include "input/dual_input.h"
+#include "osd/histogram.h"
 
 #include <iterator>
 
@@ -51,13 +53,13 @@ constexpr GroupRule kGroups[] = {
     {0x72, nullptr, true, -1, false},
     {0x73, &Task_Source_Input, false, -1, false},
     {0x74, nullptr, true, -1, false},
-    {0x76, nullptr, true, -1, false},
+    {0x76, &Task_Alpha, true, -1, false},
     {0x77, &Task_Gamma, true, -1, false},
     {0x78, nullptr, true, -1, false},
     {0x79, nullptr, true, -1, false},
     {0x7A, &Task_De_Interlacing, true, -1, false},
     {0x80, &Task_Display_Settings, true, 12, false},
-    {0x95, nullptr, true, -1, false},
+    {0x95, &Task_Title_Display_Setting, true, -1, false},
     {0x9A, nullptr, true, -1, false},
     {0xF0, nullptr, true, -1, true},
     {0xF1, nullptr, true, -1, true},
@@ -221,6 +223,65 @@ void Task_Source_Input() {
     }
 }
 
+void Task_Alpha() {
+    Frame f = frame();
+    int c = current_channel();
+    switch (f.b3) {
+    case 4:
+        Set_CH1CH2_FadeInFadeOut_Time(f.b4);
+        break;
+    case 6:
+        Set_CH1_Full_Area_Alpha(f.b4, f.b5);
+        break;
+    case 8:
+        Set_CH2_Full_Area_Alpha(f.b4, f.b5);
+        break;
+    case 18:
+        g.PM_ALPHA_MAX = f.b6;
+        Set_CH1CH2_Full_Area_Alpha_Fade_In_Fade_Out(f.b4, f.b5, g.PM_FADE_IN_FADE_OUT_TIME);
+        Send_ACK();
+        break;
+    case 20:
+        Set_CH1_Not_Overlay_Area_Alpha(f.b4);
+        break;
+    case 22:
+        Set_CH2_Not_Overlay_Area_Alpha(f.b4);
+        break;
+    case 24:
+        Set_CH1_Overlay_Area_Alpha(f.b4);
+        break;
+    case 26:
+        Set_CH2_Overlay_Area_Alpha(f.b4);
+        break;
+    case 28:
+        Set_Outside_Of_CH1_And_CH2_Area_Alpha(f.b4);
+        break;
+    case 30:
+        Set_PIPMode_Layer_Full_Area_Alpha(c, f.b4, f.b5);
+        break;
+    case 32:
+        Set_STDMode_Layer_Full_Area_Alpha(c, f.b4);
+        break;
+    case 34:
+        Set_ColorKeyOnOff(c, f.b5, f.b6);
+        break;
+    case 36:
+        Set_ColorKeyRed(c, f.b5, f.b6);
+        break;
+    case 38:
+        Set_ColorKeyGreen(c, f.b5, f.b6);
+        break;
+    case 40:
+        Set_ColorKeyBlue(c, f.b5, f.b6);
+        break;
+    case 42:
+        Set_ColorKeyAlpha(c, f.b5);
+        break;
+    default:
+        break;
+    }
+}
+
 void Task_Gamma() {
     Frame f = frame();
     if (f.b3 == 0)
@@ -269,6 +330,18 @@ void Task_Display_Settings() {
             s.setter(c, f.b4);
             return;
         }
+    }
+}
+
+void Task_Title_Display_Setting() {
+    Frame f = frame();
+    switch (f.b3) {
+    case 26:
+        Set_Histogram(f.b4);
+        Send_ACK();
+        break;
+    default:
+        break;
     }
 }
 

@@ -51,6 +51,10 @@ struct SetterCase {
     bool output_after; // the output timing programmed after the rebuild
 };
 
+void PrintTo(const SetterCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string case_name(const testing::TestParamInfo<SetterCase>& info) {
     return info.param.name;
 }
@@ -139,6 +143,10 @@ struct SharpnessCase {
     int mode, taps[5], level;
 };
 
+void PrintTo(const SharpnessCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SharpnessTest : public PictureAdjustTest,
                       public testing::WithParamInterface<SharpnessCase> {};
 
@@ -171,6 +179,10 @@ struct ScanModeCase {
     int ipen_before, backup, scan_before, value;
     int scan_after;
 };
+
+void PrintTo(const ScanModeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ScanModeTest : public PictureAdjustTest, public testing::WithParamInterface<ScanModeCase> {};
 

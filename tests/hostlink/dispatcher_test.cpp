@@ -58,6 +58,8 @@ const FollowUpCase kFollowUps[] = {
     {"ChannelQueryRestarts", frame(0x6B, 9), reply(0x01, 0, 0, 0), true},
     {"InputSignalFormatDoesNotRestart", frame(0x80, 12), "", false},
     {"OtherDisplaySettingsRestart", frame(0x80, 14), "", true},
+    {"CrossFadeAcknowledges", frame(0x76, 18, 2), kAck, true},
+    {"AlphaSettingGetsNoReply", frame(0x76, 28, 0x40), "", true},
     {"ContrastSetAllAcknowledges", frame(0x80, 42, 6), kAck, true},
     {"ContrastSettingGetsNoReply", frame(0x80, 42, 0, 100), "", true},
     {"SourceInputNeverRestarts", frame(0x73, 1), reply(0x01, 0xFF, 0xFF, 0x00), false},
