@@ -11,5 +11,9 @@ void Task_Multi_Window_Mode();
 void Task_Scale_Mode();
 void Task_Zoom_Mode();
 void Task_Source_Input();
+void Task_Alpha();
+void Task_Gamma();
+void Task_De_Interlacing();
+void Task_Display_Settings();
 
 } // namespace c812
