@@ -591,6 +591,12 @@ int run(int argc, char** argv) {
         return values;
     };
 
+    std::string setting_names = "Settings:";
+    for (const Setting& s : settings())
+        setting_names += " " + std::string(s.name);
+    std::string action_names = "Actions:";
+    for (const Action& a : actions())
+        action_names += " " + std::string(a.name);
     {
         auto* sub =
             app.add_subcommand("list", "every setting of the channel and output with its value");
@@ -603,6 +609,7 @@ int run(int argc, char** argv) {
     }
     {
         auto* sub = app.add_subcommand("get", "read settings");
+        sub->footer(setting_names + "\nc812ctl reference describes each.");
         Selection* s = new_selection();
         selection_options(sub, *s);
         auto* names = new_list();
@@ -613,6 +620,8 @@ int run(int argc, char** argv) {
     }
     {
         auto* sub = app.add_subcommand("set", "change settings; values in their natural units");
+        sub->footer(setting_names +
+                    "\nc812ctl list shows the ranges, c812ctl reference the frames.");
         Selection* s = new_selection();
         selection_options(sub, *s);
         auto* items = new_list();
@@ -622,6 +631,7 @@ int run(int argc, char** argv) {
     }
     {
         auto* sub = app.add_subcommand("do", "run an action (see reference)");
+        sub->footer(action_names);
         Selection* s = new_selection();
         selection_options(sub, *s);
         auto* args = positionals(sub, {"ACTION", "ARG"}, 1);
