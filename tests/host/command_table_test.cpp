@@ -99,10 +99,12 @@ TEST(CommandTable, NamesAreUniqueAndEveryRowCanBeUsed) {
         EXPECT_TRUE(s.settable() || s.readable()) << s.name;
         EXPECT_LE(s.min, s.max) << s.name;
         // Setting frames use even function bytes, queries odd ones (0x73/42 excepted).
-        if (s.settable())
+        if (s.settable()) {
             EXPECT_EQ(s.set_function % 2, 0) << s.name;
-        if (s.readable() && !(s.group == 0x73 && s.query_function == 42))
+        }
+        if (s.readable() && !(s.group == 0x73 && s.query_function == 42)) {
             EXPECT_EQ(s.query_function % 2, 1) << s.name;
+        }
     }
     for (const Action& a : actions())
         EXPECT_TRUE(names.insert(a.name).second) << a.name;
