@@ -17,6 +17,7 @@ struct Globals : ParamStore,
                  ModeTableState,
                  InputCheckState,
                  HostLinkState,
+                 FirmwareUpdateState,
                  LogoState,
                  GpioState {
     Platform os;

@@ -8,6 +8,7 @@
 #include "hostlink/framing.h"
 #include "hostlink/status_reply.h"
 #include "input/dual_input.h"
+#include "update/firmware_update.h"
 
 namespace c812 {
 namespace {
@@ -38,16 +39,26 @@ struct GroupRule {
 
 // Groups whose handlers are still to come keep their follow-ups.
 constexpr GroupRule kGroups[] = {
-    {0x69, &Task_Debug, true, -1, false},      {0x6B, &Task_Multi_Window_Mode, true, 8, false},
-    {0x6C, &Task_Scale_Mode, true, -1, false}, {0x6D, &Task_Zoom_Mode, true, -1, false},
-    {0x6E, nullptr, true, -1, false},          {0x6F, nullptr, true, -1, false},
-    {0x72, nullptr, true, -1, false},          {0x73, &Task_Source_Input, false, -1, false},
-    {0x74, nullptr, true, -1, false},          {0x76, nullptr, true, -1, false},
-    {0x77, nullptr, true, -1, false},          {0x78, nullptr, true, -1, false},
-    {0x79, nullptr, true, -1, false},          {0x7A, nullptr, true, -1, false},
-    {0x80, nullptr, true, 12, false},          {0x95, nullptr, true, -1, false},
-    {0x9A, nullptr, true, -1, false},          {0xF0, nullptr, true, -1, true},
-    {0xF1, nullptr, true, -1, true},           {0xF2, nullptr, true, -1, true},
+    {0x69, &Task_Debug, true, -1, false},
+    {0x6B, &Task_Multi_Window_Mode, true, 8, false},
+    {0x6C, &Task_Scale_Mode, true, -1, false},
+    {0x6D, &Task_Zoom_Mode, true, -1, false},
+    {0x6E, nullptr, true, -1, false},
+    {0x6F, nullptr, true, -1, false},
+    {0x72, nullptr, true, -1, false},
+    {0x73, &Task_Source_Input, false, -1, false},
+    {0x74, nullptr, true, -1, false},
+    {0x76, nullptr, true, -1, false},
+    {0x77, nullptr, true, -1, false},
+    {0x78, nullptr, true, -1, false},
+    {0x79, nullptr, true, -1, false},
+    {0x7A, nullptr, true, -1, false},
+    {0x80, nullptr, true, 12, false},
+    {0x95, nullptr, true, -1, false},
+    {0x9A, &Task_Firmware_Update, true, -1, false},
+    {0xF0, nullptr, true, -1, true},
+    {0xF1, nullptr, true, -1, true},
+    {0xF2, nullptr, true, -1, true},
 };
 
 const GroupRule* find_group(int group) {
@@ -157,6 +168,15 @@ void Task_Source_Input() {
     default:
         break;
     }
+}
+
+void Task_Firmware_Update() {
+    int type = Upload_Type_Of_Function(frame().b3);
+    if (type < 0)
+        return;
+    g.Update_Type = static_cast<std::uint8_t>(type);
+    Set_C812A_Firmware_Update();
+    Send_ACK();
 }
 
 void TaskCommand() {

@@ -11,5 +11,6 @@ void Task_Multi_Window_Mode();
 void Task_Scale_Mode();
 void Task_Zoom_Mode();
 void Task_Source_Input();
+void Task_Firmware_Update();
 
 } // namespace c812

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -15,10 +16,23 @@ constexpr int kOutput = 1;
 constexpr int kError = 2;
 constexpr std::size_t kChunk = 4096;
 
-// Waits until fd is ready for the given event; interrupted waits are retried.
-void wait_ready(int fd, short events) {
+// Waits until fd is ready for the given event or timeout_ms passed (-1: no
+// bound). A signal (the interval timer's) does not restart the bound. false
+// on timeout.
+bool wait_ready(int fd, short events, int timeout_ms = -1) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     pollfd p{fd, events, 0};
-    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    for (int left = timeout_ms;;) {
+        int n = ::poll(&p, 1, left);
+        if (n >= 0)
+            return n > 0;
+        if (errno != EINTR)
+            return true; // the read that follows reports the failure
+        if (timeout_ms >= 0) {
+            auto rest = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            left = static_cast<int>(std::max<std::chrono::milliseconds::rep>(rest.count(), 0));
+        }
     }
 }
 
@@ -85,23 +99,32 @@ std::size_t LinuxConsole::read_line(char* buffer, std::size_t capacity) {
     return n;
 }
 
-std::size_t LinuxConsole::read_block(void* buffer, std::size_t count) {
+BlockRead LinuxConsole::read_block(void* buffer, std::size_t count, int idle_limit_ms) {
     auto* out = static_cast<char*>(buffer);
-    std::size_t done = std::min(count, pending_.size());
-    std::memcpy(out, pending_.data(), done);
-    pending_.erase(0, done);
-    while (done < count) {
-        ssize_t n = ::read(kInput, out + done, count - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n == 0)
+    BlockRead result;
+    result.bytes = std::min(count, pending_.size());
+    std::memcpy(out, pending_.data(), result.bytes);
+    pending_.erase(0, result.bytes);
+    while (result.bytes < count) {
+        if (!wait_ready(kInput, POLLIN, idle_limit_ms))
             break;
-        else if (errno == EAGAIN || errno == EWOULDBLOCK)
-            wait_ready(kInput, POLLIN);
-        else if (errno != EINTR)
+        ssize_t n = ::read(kInput, out + result.bytes, count - result.bytes);
+        if (n > 0) {
+            result.bytes += static_cast<std::size_t>(n);
+        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            result.closed = true;
             break;
+        }
     }
-    return done;
+    return result;
+}
+
+void LinuxConsole::discard_pending_line(std::size_t limit) {
+    ::fcntl(kInput, F_SETFL, O_NONBLOCK);
+    if (pending_.find('\n') == std::string::npos && pending_.size() < limit)
+        fill_without_blocking();
+    std::size_t end = pending_.find('\n');
+    pending_.erase(0, std::min(end == std::string::npos ? pending_.size() : end + 1, limit));
 }
 
 void LinuxConsole::write_out(std::string_view text) {

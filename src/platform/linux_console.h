@@ -17,7 +17,8 @@ class LinuxConsole : public Console {
     // read are all delivered; a line without its end is held back until the
     // end arrives or the input closes.
     std::size_t read_line(char* buffer, std::size_t capacity) override;
-    std::size_t read_block(void* buffer, std::size_t count) override;
+    BlockRead read_block(void* buffer, std::size_t count, int idle_limit_ms) override;
+    void discard_pending_line(std::size_t limit) override;
     void write_out(std::string_view text) override;
     void write_err(std::string_view text) override;
 
