@@ -11,6 +11,10 @@ void Task_Multi_Window_Mode();
 void Task_Scale_Mode();
 void Task_Zoom_Mode();
 void Task_Source_Input();
+void Task_Alpha();
+void Task_Gamma();
+void Task_De_Interlacing();
+void Task_Display_Settings();
 void Task_Firmware_Update();
 
 } // namespace c812

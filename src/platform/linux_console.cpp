@@ -14,7 +14,6 @@ namespace {
 constexpr int kInput = 0;
 constexpr int kOutput = 1;
 constexpr int kError = 2;
-constexpr std::size_t kChunk = 4096;
 
 // Waits until fd is ready for the given event or timeout_ms passed (-1: no
 // bound). A signal (the interval timer's) does not restart the bound. false
@@ -66,27 +65,27 @@ bool LinuxConsole::set_attributes(const termios& attributes) {
     return tcsetattr(kInput, TCSANOW, &attributes) == 0;
 }
 
-bool LinuxConsole::fill_without_blocking() {
-    char chunk[kChunk];
-    for (;;) {
-        ssize_t n = ::read(kInput, chunk, sizeof chunk);
-        if (n > 0) {
-            pending_.append(chunk, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n != 0;
-    }
+bool LinuxConsole::read_without_blocking(std::size_t count) {
+    std::size_t held = pending_.size();
+    pending_.resize(held + count);
+    ssize_t n;
+    do {
+        n = ::read(kInput, pending_.data() + held, count);
+    } while (n < 0 && errno == EINTR);
+    pending_.resize(held + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    return n != 0;
 }
 
 std::size_t LinuxConsole::read_line(char* buffer, std::size_t capacity) {
     if (capacity == 0)
         return 0;
     ::fcntl(kInput, F_SETFL, O_NONBLOCK);
+    // At most one buffer a pass, and only while less than a line is held: the
+    // rest waits in the kernel, which holds the sender back, so memory stays
+    // bounded and the loop keeps its pace however fast the host sends.
     bool closed = false;
-    if (pending_.find('\n') == std::string::npos)
-        closed = !fill_without_blocking();
+    if (pending_.find('\n') == std::string::npos && pending_.size() < capacity)
+        closed = !read_without_blocking(capacity);
 
     std::size_t limit = capacity - 1;
     std::size_t end = pending_.find('\n');
@@ -122,7 +121,7 @@ BlockRead LinuxConsole::read_block(void* buffer, std::size_t count, int idle_lim
 void LinuxConsole::discard_pending_line(std::size_t limit) {
     ::fcntl(kInput, F_SETFL, O_NONBLOCK);
     if (pending_.find('\n') == std::string::npos && pending_.size() < limit)
-        fill_without_blocking();
+        read_without_blocking(limit - pending_.size());
     std::size_t end = pending_.find('\n');
     pending_.erase(0, std::min(end == std::string::npos ? pending_.size() : end + 1, limit));
 }

@@ -1,0 +1,264 @@
+// Every dispatcher row, driven through the whole host-link path: the frame
+// arrives on the console, is framed, dispatched, and must reach its operation
+// with the channel or output the host selected.
+#include "core/globals.h"
+#include "hostlink/framing.h"
+#include "input/mode_table.h"
+#include "support/case_name.h"
+#include "support/host_frames.h"
+#include "support/sim_fixture.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+namespace c812::test {
+namespace {
+
+using ::testing::Contains;
+using ::testing::StartsWith;
+
+// What a row's check sees: the state before the frame, what the board printed
+// and the device requests the frame caused.
+struct RowRun {
+    const Globals& before;
+    std::string out;
+    std::vector<std::string> trace;
+};
+
+struct DispatcherRow {
+    const char* name;
+    std::string frame;
+    int channel; // PM_CHANNEL when the frame arrives
+    int output;  // PM_OUTPUT_CHANNEL when the frame arrives
+    // Expects that the operation ran on that channel or output, and only there.
+    void (*ran)(const RowRun& run);
+    // State the check needs before the frame arrives, if any.
+    void (*prepare)() = nullptr;
+};
+
+int width_of_mode(int id) {
+    return id >= 0 && id < kModeTableRows ? g.imode[id].ACT_HW : -1;
+}
+
+// The operation stored value for channel 1 and left channel 0's setting alone.
+template <int (ParamStore::*Setting)[2], int Value> void stored_for_channel1(const RowRun& r) {
+    EXPECT_EQ((g.*Setting)[1], Value);
+    EXPECT_EQ((g.*Setting)[0], (r.before.*Setting)[0]);
+}
+
+// A setting with one rebuild or more of channel 1.
+template <int (ParamStore::*Setting)[2], int Value> void built_for_channel1(const RowRun& r) {
+    stored_for_channel1<Setting, Value>(r);
+    EXPECT_THAT(r.trace, Contains("W 00 04 2 00004924")) << "no build";
+}
+
+// ADD A ROW HERE FOR EVERY COMMAND YOU WIRE INTO THE DISPATCHER. Select the
+// channel and output so that a mix-up shows (channel 1 with output 0 for a
+// per-channel command, channel 0 with output 1 for a per-output one) and check
+// the effect on the selected one and the absence of an effect on the other.
+// The simulated board carries 1920x1080p60 on port 0 and 1280x720p60 on port 1.
+const DispatcherRow kRows[] = {
+    {"DebugWriteIsRawWhateverTheChannel", frame(0x69, 0, 0x05, 0x10, 0x7E), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, kAck);
+         EXPECT_THAT(r.trace, Contains("W 05 10 1 0000007E"));
+     }},
+    {"InputSelectOfChannel1", frame(0x6B, 2, 0), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_SEL_INPUT_SUB, 0);
+         EXPECT_EQ(g.PM_SEL_INPUT_MAIN, r.before.PM_SEL_INPUT_MAIN);
+         EXPECT_EQ(width_of_mode(g.PM_SIGMODE[1]), 1920);
+         EXPECT_EQ(g.PM_SIGMODE[0], r.before.PM_SIGMODE[0]);
+     }},
+    {"InputSelectOfChannel0", frame(0x6B, 2, 1), 0, 1,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_SEL_INPUT_MAIN, 1);
+         EXPECT_EQ(g.PM_SEL_INPUT_SUB, r.before.PM_SEL_INPUT_SUB);
+         EXPECT_EQ(width_of_mode(g.PM_SIGMODE[0]), 1280);
+         EXPECT_EQ(g.PM_SIGMODE[1], r.before.PM_SIGMODE[1]);
+     }},
+    {"InputSelectOfAFurtherInputOnlyStores", frame(0x6B, 2, 2), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_SEL_INPUT_SUB, 2);
+         EXPECT_EQ(g.PM_SEL_INPUT_MAIN, r.before.PM_SEL_INPUT_MAIN);
+         EXPECT_TRUE(r.trace.empty());
+     }},
+    {"OutputSelect", frame(0x6B, 4, 1), 1, 0,
+     [](const RowRun&) {
+         EXPECT_EQ(g.PM_OUTPUT_CHANNEL, 1);
+         EXPECT_EQ(g.PM_CHANNEL, 1);
+     }},
+    {"ChannelSelect", frame(0x6B, 8, 0), 1, 1,
+     [](const RowRun&) {
+         EXPECT_EQ(g.PM_CHANNEL, 0);
+         EXPECT_EQ(g.PM_OUTPUT_CHANNEL, 1);
+     }},
+    {"ScaleStoresOnChannel1", frame(0x6C, 6, 0, 0x34, 0x02), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_OWIN_HW[1], 0x234);
+         EXPECT_EQ(g.PM_OWIN_HW[0], r.before.PM_OWIN_HW[0]);
+     }},
+    {"ZoomStoresOnChannel1", frame(0x6D, 2, 3, 0x34, 0x02), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_IWIN_VST[1], 0x234);
+         EXPECT_EQ(g.PM_IWIN_VST[0], r.before.PM_IWIN_VST[0]);
+     }},
+    {"CheckInputSourceIdentifiesChannel1", frame(0x73, 2, 1), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, kAck);
+         EXPECT_EQ(g.Lock_Check_Input_2, 1);
+         EXPECT_EQ(g.Lock_Check_Input_1, 0);
+         EXPECT_EQ(width_of_mode(g.PM_SIGMODE[1]), 1280);
+         EXPECT_EQ(g.PM_SIGMODE[0], r.before.PM_SIGMODE[0]);
+     }},
+    {"InputHTotalOfChannel1", frame(0x73, 4, 0, 0x34, 0x12), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PI_HTOTAL[1], 0x1234);
+         EXPECT_EQ(g.PI_HTOTAL[0], r.before.PI_HTOTAL[0]);
+     }},
+    {"InputVTotalOfChannel1", frame(0x73, 6, 0, 0x34, 0x12), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PI_VTOTAL[1], 0x1234);
+         EXPECT_EQ(g.PI_VTOTAL[0], r.before.PI_VTOTAL[0]);
+     }},
+    {"InputWidthOfChannel1", frame(0x73, 8, 0, 0x34, 0x12), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PI_ACT_HW[1], 0x1234);
+         EXPECT_EQ(g.PI_ACT_HW[0], r.before.PI_ACT_HW[0]);
+     }},
+    {"InputHeightOfChannel1", frame(0x73, 10, 0, 0x34, 0x12), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PI_ACT_VW[1], 0x1234);
+         EXPECT_EQ(g.PI_ACT_VW[0], r.before.PI_ACT_VW[0]);
+     }},
+    {"DualInputJoinsBothChannelBanks", frame(0x73, 40, 1, 0x00, 0x0F), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_DUAL_INPUT, 1);
+         EXPECT_EQ(g.PM_DUAL_WIDTH, 0xF00);
+         // Frame-buffer write addresses of both channels' copies.
+         EXPECT_THAT(r.trace, Contains(StartsWith("W 0B 18 4 ")));
+         EXPECT_THAT(r.trace, Contains(StartsWith("W 16 18 4 ")));
+     }},
+    {"NoSignalBlackOfChannel1", frame(0x73, 44, 0), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_NO_SIGNAL_BLACK[1], 0);
+         EXPECT_EQ(g.PM_NO_SIGNAL_BLACK[0], r.before.PM_NO_SIGNAL_BLACK[0]);
+     }},
+    {"Gamma", frame(0x77, 0, 3), 1, 0, built_for_channel1<&ParamStore::PM_GAMMA, 3>},
+    {"DeinterlacerOn", frame(0x7A, 0, 7), 1, 0, built_for_channel1<&ParamStore::PM_IPEN, 7>},
+    {"DeinterlacerDelay", frame(0x7A, 2, 7), 1, 0,
+     built_for_channel1<&ParamStore::PM_IP_DELAY, 7>},
+    {"PullDown22", frame(0x7A, 4, 7), 1, 0, built_for_channel1<&ParamStore::PM_22PD, 7>},
+    {"PullDown22Threshold", frame(0x7A, 6, 7), 1, 0,
+     built_for_channel1<&ParamStore::PM_22PDSQTH, 7>},
+    {"PullDown23", frame(0x7A, 8, 7), 1, 0, built_for_channel1<&ParamStore::PM_23PD, 7>},
+    {"PullDown23Threshold", frame(0x7A, 10, 7), 1, 0,
+     built_for_channel1<&ParamStore::PM_23PDSQTH, 7>},
+    {"MotionSensitivity", frame(0x7A, 12, 7), 1, 0, built_for_channel1<&ParamStore::PM_MVFLT, 7>},
+    {"DiagonalCorrection", frame(0x7A, 14, 7), 1, 0, built_for_channel1<&ParamStore::PM_DIAG, 7>},
+    {"Mode24sF", frame(0x7A, 16, 7), 1, 0, built_for_channel1<&ParamStore::PM_24SF, 7>},
+    {"ColourGainU", frame(0x80, 4, 0, 0x23, 0x01), 1, 0,
+     built_for_channel1<&ParamStore::PM_COLOR_U, 0x123>},
+    {"ColourGainY", frame(0x80, 4, 1, 0x23, 0x01), 1, 0,
+     built_for_channel1<&ParamStore::PM_COLOR_Y, 0x123>},
+    {"ColourGainV", frame(0x80, 4, 2, 0x23, 0x01), 1, 0,
+     built_for_channel1<&ParamStore::PM_COLOR_V, 0x123>},
+    {"HueFromB4AndB5", frame(0x80, 6, 0xF6, 0xFF), 1, 0,
+     built_for_channel1<&ParamStore::PM_HUE, -10>},
+    {"ColourTemperature", frame(0x80, 8, 7), 1, 0, built_for_channel1<&ParamStore::PM_CTEMP, 7>},
+    {"InputSignalFormat", frame(0x80, 12, 2), 1, 0,
+     built_for_channel1<&ParamStore::PM_IFORMAT, 2>},
+    {"HorizontalSharpness", frame(0x80, 14, 5), 1, 0,
+     built_for_channel1<&ParamStore::PM_HSHARP, 5>},
+    {"VerticalSharpness", frame(0x80, 16, 0xFB, 0xFF), 1, 0,
+     built_for_channel1<&ParamStore::PM_VSHARP, -5>},
+    {"AutoAdjustDropsTheOffsetsOfChannel1", frame(0x80, 18), 1, 0,
+     [](const RowRun&) {
+         EXPECT_EQ(g.PM_IACTHST[1], 0);
+         EXPECT_EQ(g.PM_IACTHST[0], 9);
+     },
+     [] { g.PM_IACTHST[0] = g.PM_IACTHST[1] = 9; }},
+    {"HorizontalNoise", frame(0x80, 20, 7), 1, 0, built_for_channel1<&ParamStore::PM_HNR, 7>},
+    {"VerticalNoise", frame(0x80, 22, 7), 1, 0, built_for_channel1<&ParamStore::PM_VNR, 7>},
+    {"TemporalNoise", frame(0x80, 24, 7), 1, 0, built_for_channel1<&ParamStore::PM_TNR, 7>},
+    {"BlockNoise", frame(0x80, 26, 7), 1, 0, built_for_channel1<&ParamStore::PM_BNR, 7>},
+    {"MosquitoNoise", frame(0x80, 28, 7), 1, 0, built_for_channel1<&ParamStore::PM_MNR, 7>},
+    {"Combing", frame(0x80, 30, 7), 1, 0, built_for_channel1<&ParamStore::PM_COMB, 7>},
+    {"UpsideDown", frame(0x80, 32, 1), 1, 0, built_for_channel1<&ParamStore::PM_UPSIDEDOWN, 1>},
+    {"Mirror", frame(0x80, 34, 1), 1, 0, built_for_channel1<&ParamStore::PM_FLIP, 1>},
+    {"NoSignalBackground", frame(0x80, 36, 1), 1, 0,
+     stored_for_channel1<&ParamStore::PM_NOSIG_BK, 1>},
+    {"BrightnessRed", frame(0x80, 40, 0, 0xF6, 0xFF), 1, 0,
+     built_for_channel1<&ParamStore::PM_BRIGHT_R, -10>},
+    {"BrightnessGreen", frame(0x80, 40, 1, 0xF6, 0xFF), 1, 0,
+     built_for_channel1<&ParamStore::PM_BRIGHT_G, -10>},
+    {"BrightnessBlue", frame(0x80, 40, 2, 0xF6, 0xFF), 1, 0,
+     built_for_channel1<&ParamStore::PM_BRIGHT_B, -10>},
+    {"ContrastRed", frame(0x80, 42, 0, 0x23, 0x01), 1, 0,
+     built_for_channel1<&ParamStore::PM_CONTRAST_R, 0x123>},
+    {"ContrastGreen", frame(0x80, 42, 1, 0x23, 0x01), 1, 0,
+     built_for_channel1<&ParamStore::PM_CONTRAST_G, 0x123>},
+    {"ContrastBlue", frame(0x80, 42, 2, 0x23, 0x01), 1, 0,
+     built_for_channel1<&ParamStore::PM_CONTRAST_B, 0x123>},
+    {"ContrastRedStoredOnly", frame(0x80, 42, 3, 0x23, 0x01), 1, 0,
+     [](const RowRun& r) {
+         stored_for_channel1<&ParamStore::PM_CONTRAST_R, 0x123>(r);
+         EXPECT_TRUE(r.trace.empty());
+     }},
+    {"ContrastGreenStoredOnly", frame(0x80, 42, 4, 0x23, 0x01), 1, 0,
+     stored_for_channel1<&ParamStore::PM_CONTRAST_G, 0x123>},
+    {"ContrastBlueStoredOnly", frame(0x80, 42, 5, 0x23, 0x01), 1, 0,
+     stored_for_channel1<&ParamStore::PM_CONTRAST_B, 0x123>},
+    {"ContrastAppliedBuildsChannel1", frame(0x80, 42, 6), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, kAck);
+         // The channel 1 copy of the colour block is programmed.
+         EXPECT_THAT(r.trace, Contains("S 10"));
+     }},
+    {"Rotation", frame(0x80, 44, 1), 1, 0,
+     built_for_channel1<&ParamStore::PM_FLIP_90DEGREE, 1>},
+    {"ColourInversion", frame(0x80, 46, 1), 1, 0,
+     built_for_channel1<&ParamStore::PM_COLOR_INVERT, 1>},
+    {"UploadOfTheModeTable", frame(0x9A, 2), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, kAck);
+         EXPECT_EQ(g.Firmware_C812A_Update, 1);
+         EXPECT_EQ(g.Update_Type, 1);
+     }},
+    {"UploadWithAnUnknownFunctionDoesNothing", frame(0x9A, 3), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, "");
+         EXPECT_EQ(g.Firmware_C812A_Update, 0);
+     }},
+};
+
+class DispatcherRowTest : public SimFixture, public ::testing::WithParamInterface<DispatcherRow> {
+  protected:
+    void SetUp() override {
+        open_chip();
+        write_defaults();
+        Load_Imode_TBL();
+        // Both channels identified, as start-up leaves them.
+        g.PM_SIGMODE[0] = 11;
+        g.PM_SIGMODE[1] = 12;
+        forget_output();
+    }
+};
+
+TEST_P(DispatcherRowTest, ReachesItsOperationOnTheSelection) {
+    const DispatcherRow& row = GetParam();
+    g.PM_CHANNEL = row.channel;
+    g.PM_OUTPUT_CHANNEL = row.output;
+    if (row.prepare != nullptr)
+        row.prepare();
+    const Globals before = g;
+    console.send(row.frame);
+    Communicate_Device_RW();
+    row.ran(RowRun{before, console.take_out(), take_trace()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DispatcherRowTest, ::testing::ValuesIn(kRows), CaseName{});
+
+} // namespace
+} // namespace c812::test
