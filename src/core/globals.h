@@ -19,6 +19,7 @@ struct Globals : ParamStore,
                  HostLinkState,
                  FirmwareUpdateState,
                  LogoState,
+                 OsdState,
                  GpioState {
     Platform os;
 };

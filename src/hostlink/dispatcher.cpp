@@ -10,6 +10,7 @@
 #include "hostlink/framing.h"
 #include "hostlink/status_reply.h"
 #include "input/dual_input.h"
+#include "osd/histogram.h"
 #include "update/firmware_update.h"
 
 #include <iterator>
@@ -59,7 +60,7 @@ constexpr GroupRule kGroups[] = {
     {0x79, nullptr, true, -1, false},
     {0x7A, &Task_De_Interlacing, true, -1, false},
     {0x80, &Task_Display_Settings, true, 12, false},
-    {0x95, nullptr, true, -1, false},
+    {0x95, &Task_Title_Display_Setting, true, -1, false},
     {0x9A, &Task_Firmware_Update, true, -1, false},
     {0xF0, nullptr, true, -1, true},
     {0xF1, nullptr, true, -1, true},
@@ -340,6 +341,18 @@ void Task_Firmware_Update() {
     g.Update_Type = static_cast<std::uint8_t>(type);
     Set_C812A_Firmware_Update();
     Send_ACK();
+}
+
+void Task_Title_Display_Setting() {
+    Frame f = frame();
+    switch (f.b3) {
+    case 26:
+        Set_Histogram(f.b4);
+        Send_ACK();
+        break;
+    default:
+        break;
+    }
 }
 
 void TaskCommand() {
