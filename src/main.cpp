@@ -26,10 +26,11 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: C812A [--sim[=BOARD_FILE]] [--trace=FILE] [--home=DIR] [--fast-clock]\n"
-    "             [--idle-sleep-us=N] [--help] [--version]\n"
+    "usage: C812A [--sim[=BOARD_FILE]] [--trace=FILE] [--trace-waits] [--home=DIR]\n"
+    "             [--fast-clock] [--idle-sleep-us=N] [--help] [--version]\n"
     "  --sim[=FILE]       run on the simulated board (board file: see docs/simulator.md)\n"
     "  --trace=FILE       write one line per device request to FILE\n"
+    "  --trace-waits      also trace every wait of the program with its length\n"
     "  --home=DIR         directory that stands for /home (default /home)\n"
     "  --fast-clock       simulation only: waits return at once, the clock skips ahead\n"
     "  --idle-sleep-us=N  pause N microseconds after a main-loop pass with nothing to do\n";
@@ -38,6 +39,7 @@ struct Options {
     bool sim = false;
     std::string board_file;
     std::string trace_file;
+    bool trace_waits = false;
     std::string home = "/home";
     bool fast_clock = false;
     long idle_sleep_us = 0;
@@ -70,6 +72,8 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
             o.board_file = value;
         } else if (value_of(arg, "--trace", value)) {
             o.trace_file = value;
+        } else if (arg == "--trace-waits") {
+            o.trace_waits = true;
         } else if (value_of(arg, "--home", value)) {
             o.home = value;
         } else if (arg == "--fast-clock") {
@@ -86,6 +90,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
             std::fprintf(stderr, "C812A: unknown option '%s'\n%s", argv[i], kUsage);
             return 2;
         }
+    }
+    if (o.trace_waits && o.trace_file.empty()) {
+        std::fprintf(stderr, "C812A: --trace-waits needs --trace=FILE\n");
+        return 2;
     }
     if (o.fast_clock && !o.sim) {
         std::fprintf(stderr, "C812A: --fast-clock works only with --sim\n");
@@ -122,7 +130,7 @@ int main(int argc, char** argv) {
         program_clock = std::make_unique<c812::sim::FastClock>();
     else
         program_clock = std::make_unique<c812::LinuxClock>();
-    c812::Clock& clock = *program_clock;
+    c812::Clock* clock = program_clock.get();
 
     c812::LinuxDevices linux_devices;
     c812::LinuxShell linux_shell;
@@ -132,7 +140,7 @@ int main(int argc, char** argv) {
     c812::Devices* devices = &linux_devices;
     c812::Shell* shell = &linux_shell;
     if (options.sim) {
-        board = std::make_unique<c812::sim::Board>(board_config, clock);
+        board = std::make_unique<c812::sim::Board>(board_config, *clock);
         sim_shell = std::make_unique<c812::sim::SimShell>(options.home,
                                                           std::filesystem::current_path().string());
         board->set_shell(*sim_shell, options.home);
@@ -145,6 +153,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<c812::TraceLog> trace;
     std::unique_ptr<c812::TracingDevices> traced_devices;
     std::unique_ptr<c812::TracingShell> traced_shell;
+    std::unique_ptr<c812::TracingClock> traced_clock;
     if (!options.trace_file.empty()) {
         trace_out.open(options.trace_file, std::ios::out | std::ios::trunc);
         if (!trace_out) {
@@ -157,11 +166,15 @@ int main(int argc, char** argv) {
         traced_shell = std::make_unique<c812::TracingShell>(*shell, *trace);
         devices = traced_devices.get();
         shell = traced_shell.get();
+        if (options.trace_waits) {
+            traced_clock = std::make_unique<c812::TracingClock>(*clock, *trace);
+            clock = traced_clock.get();
+        }
     }
 
     c812::g.os.devices = devices;
     c812::g.os.console = &console;
-    c812::g.os.clock = &clock;
+    c812::g.os.clock = clock;
     c812::g.os.shell = shell;
     c812::g.os.snapshot = snapshot.get();
     c812::g.os.home = options.home;

@@ -89,6 +89,12 @@ void TraceLog::shell(const std::string& command) {
     line(("X " + command).c_str(), false);
 }
 
+void TraceLog::wait(std::int64_t elapsed_us) {
+    char text[32];
+    std::snprintf(text, sizeof text, "T %lld", static_cast<long long>(elapsed_us));
+    line(text, false);
+}
+
 // ---- TracingDevices
 
 namespace {
@@ -216,6 +222,14 @@ int TracingDevices::traced_gpio_request(int fd, unsigned long request, void* arg
 void TracingShell::run(const std::string& command) {
     log_.shell(command);
     inner_.run(command);
+}
+
+// ---- TracingClock
+
+void TracingClock::sleep_us(std::int64_t duration) {
+    std::int64_t start = inner_.now_us();
+    inner_.sleep_us(duration);
+    log_.wait(inner_.now_us() - start);
 }
 
 } // namespace c812
