@@ -13,6 +13,7 @@
 #include "sim/sim_shell.h"
 #include "sim/snapshot_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -33,7 +34,11 @@ constexpr const char* kUsage =
     "  --trace-waits      also trace every wait of the program with its length\n"
     "  --home=DIR         directory that stands for /home (default /home)\n"
     "  --fast-clock       simulation only: waits return at once, the clock skips ahead\n"
-    "  --idle-sleep-us=N  pause N microseconds after a main-loop pass with nothing to do\n";
+    "  --idle-sleep-us=N  pause N microseconds after a main-loop pass with nothing to do\n"
+    "                     (default 0 on the board, 1000 with --sim)\n";
+
+// Pause of an idle simulated board: about 5 % of a core instead of a whole one.
+constexpr long kSimIdleSleepUs = 1000;
 
 struct Options {
     bool sim = false;
@@ -42,8 +47,11 @@ struct Options {
     bool trace_waits = false;
     std::string home = "/home";
     bool fast_clock = false;
-    long idle_sleep_us = 0;
+    std::optional<long> idle_sleep_us;
 };
+
+// The options that take a value, written --name=VALUE.
+constexpr std::string_view kValueOptions[] = {"--trace", "--home", "--idle-sleep-us"};
 
 bool value_of(std::string_view arg, std::string_view name, std::string& value) {
     if (arg.substr(0, name.size()) != name || arg.size() <= name.size() || arg[name.size()] != '=')
@@ -65,9 +73,22 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
             std::puts("C812A V 1.95");
             return 0;
         }
+        std::string_view name = arg.substr(0, arg.find('='));
+        if (std::find(std::begin(kValueOptions), std::end(kValueOptions), name) !=
+                std::end(kValueOptions) &&
+            arg.size() <= name.size() + 1) {
+            std::fprintf(stderr, "C812A: %.*s needs =VALUE (%.*s=VALUE)\n",
+                         static_cast<int>(name.size()), name.data(), static_cast<int>(name.size()),
+                         name.data());
+            return 2;
+        }
         if (arg == "--sim") {
             o.sim = true;
         } else if (value_of(arg, "--sim", value)) {
+            if (value.empty()) {
+                std::fprintf(stderr, "C812A: --sim= needs a board file (or plain --sim)\n");
+                return 2;
+            }
             o.sim = true;
             o.board_file = value;
         } else if (value_of(arg, "--trace", value)) {
@@ -79,9 +100,10 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
         } else if (arg == "--fast-clock") {
             o.fast_clock = true;
         } else if (value_of(arg, "--idle-sleep-us", value)) {
-            auto [end, ec] =
-                std::from_chars(value.data(), value.data() + value.size(), o.idle_sleep_us);
-            if (ec != std::errc() || end != value.data() + value.size() || o.idle_sleep_us < 0) {
+            long us = -1;
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), us);
+            o.idle_sleep_us = us;
+            if (ec != std::errc() || end != value.data() + value.size() || us < 0) {
                 std::fprintf(stderr,
                              "C812A: --idle-sleep-us needs a whole number of microseconds\n");
                 return 2;
@@ -111,6 +133,12 @@ int main(int argc, char** argv) {
 
     c812::sim::BoardConfig board_config = c812::sim::default_board_config();
     if (!options.board_file.empty()) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(options.board_file, ec)) {
+            std::fprintf(stderr, "C812A: board file '%s' is a directory\n",
+                         options.board_file.c_str());
+            return 2;
+        }
         std::ifstream in(options.board_file);
         if (!in) {
             std::fprintf(stderr, "C812A: cannot read board file '%s'\n",
@@ -125,6 +153,7 @@ int main(int argc, char** argv) {
     }
 
     c812::LinuxConsole console;
+    c812::LinuxConsole::watch_stop_signals();
     std::unique_ptr<c812::Clock> program_clock;
     if (options.fast_clock)
         program_clock = std::make_unique<c812::sim::FastClock>();
@@ -178,6 +207,6 @@ int main(int argc, char** argv) {
     c812::g.os.shell = shell;
     c812::g.os.snapshot = snapshot.get();
     c812::g.os.home = options.home;
-    c812::g.os.idle_sleep_us = options.idle_sleep_us;
+    c812::g.os.idle_sleep_us = options.idle_sleep_us.value_or(options.sim ? kSimIdleSleepUs : 0);
     return c812::main_program();
 }

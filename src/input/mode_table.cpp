@@ -3,8 +3,10 @@
 #include "core/globals.h"
 #include "core/print.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace c812 {
@@ -137,7 +139,12 @@ int read_rows(std::FILE* file, Imode_Record (&rows)[kModeTableRows]) {
 void Load_Imode_TBL() {
     File file = open_table(kModeTableFile);
     if (!file) {
+        int error = errno;
         print_line("Error(load_imode_tbl): file could not open.");
+        // Which file was looked for, where: the table lives in the working directory.
+        std::error_code ec;
+        std::filesystem::path tried = std::filesystem::absolute(kModeTableFile, ec);
+        print_err("%s: %s\n", (ec ? kModeTableFile : tried.c_str()), std::strerror(error));
         return;
     }
     g.imode_p = read_rows(file.get(), g.imode);

@@ -33,6 +33,9 @@ class Console {
     virtual void discard_pending_line(std::size_t limit) = 0;
     virtual void write_out(std::string_view text) = 0;
     virtual void write_err(std::string_view text) = 0;
+    // True once the user or the system asked the program to end (Ctrl-C,
+    // SIGTERM, a hang-up): the loop then ends as after "quit".
+    virtual bool stop_requested() { return false; }
 };
 
 } // namespace c812

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -11,13 +12,20 @@
 namespace c812 {
 namespace {
 
+volatile std::sig_atomic_t stop_signal = 0;
+
+void on_stop_signal(int signal) {
+    stop_signal = signal;
+}
+
 constexpr int kInput = 0;
 constexpr int kOutput = 1;
 constexpr int kError = 2;
 
 // Waits until fd is ready for the given event or timeout_ms passed (-1: no
-// bound). A signal (the interval timer's) does not restart the bound. false
-// on timeout.
+// bound); false on timeout. Interrupted waits are retried without restarting
+// the bound (the interval timer's signal comes every 2 s), but a wait for
+// input ends when the program is asked to stop.
 bool wait_ready(int fd, short events, int timeout_ms = -1) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -26,8 +34,8 @@ bool wait_ready(int fd, short events, int timeout_ms = -1) {
         int n = ::poll(&p, 1, left);
         if (n >= 0)
             return n > 0;
-        if (errno != EINTR)
-            return true; // the read that follows reports the failure
+        if (errno != EINTR || (events == POLLIN && stop_signal != 0))
+            return true; // the read that follows reports the failure or the stop
         if (timeout_ms >= 0) {
             auto rest = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             left = static_cast<int>(std::max<std::chrono::milliseconds::rep>(rest.count(), 0));
@@ -110,7 +118,8 @@ BlockRead LinuxConsole::read_block(void* buffer, std::size_t count, int idle_lim
         ssize_t n = ::read(kInput, out + result.bytes, count - result.bytes);
         if (n > 0) {
             result.bytes += static_cast<std::size_t>(n);
-        } else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        } else if (n == 0 || stop_requested() ||
+                   (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
             result.closed = true;
             break;
         }
@@ -124,6 +133,18 @@ void LinuxConsole::discard_pending_line(std::size_t limit) {
         read_without_blocking(limit - pending_.size());
     std::size_t end = pending_.find('\n');
     pending_.erase(0, std::min(end == std::string::npos ? pending_.size() : end + 1, limit));
+}
+
+bool LinuxConsole::stop_requested() {
+    return stop_signal != 0;
+}
+
+void LinuxConsole::watch_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 void LinuxConsole::write_out(std::string_view text) {

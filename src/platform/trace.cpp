@@ -144,7 +144,10 @@ int TracingDevices::ioctl(int fd, unsigned long request, void* arg) {
     C81x_VIOC_Request record = *static_cast<const C81x_VIOC_Request*>(arg);
     std::uint32_t written = chip_request_value(record);
     int result = inner_.ioctl(fd, request, arg);
+    int error = errno;
     trace_chip_request(record, written, result == -1);
+    // The caller reports the driver's error.
+    errno = error;
     return result;
 }
 

@@ -44,6 +44,10 @@ void ProgramRunner::start(std::vector<std::string> args) {
 
     int child_in = -1;
     int child_out = -1;
+    int error_pipe[2];
+    if (pipe(error_pipe) != 0)
+        throw std::runtime_error("pipe failed");
+    from_errors_ = error_pipe[0];
     if (line == Line::Pipe) {
         int in_pipe[2];
         int out_pipe[2];
@@ -69,6 +73,7 @@ void ProgramRunner::start(std::vector<std::string> args) {
         }
         dup2(child_in, 0);
         dup2(child_out, 1);
+        dup2(error_pipe[1], 2);
         // Only the program's own ends stay open, so that the host closing its end is seen.
         if (line == Line::Pipe) {
             close(to_program_);
@@ -87,6 +92,7 @@ void ProgramRunner::start(std::vector<std::string> args) {
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    close(error_pipe[1]);
     if (line == Line::Pipe) {
         close(child_in);
         close(child_out);
@@ -104,13 +110,14 @@ ProgramRunner::~ProgramRunner() {
         close(from_program_);
     if (terminal_ >= 0)
         close(terminal_);
+    close(from_errors_);
     std::error_code ec;
     if (!keep_dir_)
         std::filesystem::remove_all(dir_, ec);
 }
 
 void ProgramRunner::send(const std::string& line) {
-    send_bytes(line + "\n");
+    send_raw(line + "\n");
 }
 
 void ProgramRunner::close_input() {
@@ -139,7 +146,7 @@ bool ProgramRunner::wait_for_count(const std::string& text, std::size_t n,
     return true;
 }
 
-void ProgramRunner::send_bytes(const std::string& text) {
+void ProgramRunner::send_raw(const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = write(to_program_, text.data() + done, text.size() - done);
@@ -152,10 +159,17 @@ void ProgramRunner::send_bytes(const std::string& text) {
 }
 
 bool ProgramRunner::read_some(std::chrono::milliseconds timeout) {
-    pollfd p{from_program_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0)
+    pollfd p[2] = {{from_program_, POLLIN, 0}, {from_errors_, POLLIN, 0}};
+    if (poll(p, 2, static_cast<int>(timeout.count())) <= 0)
         return false;
     char buffer[4096];
+    if (p[1].revents & POLLIN) {
+        ssize_t n = read(from_errors_, buffer, sizeof buffer);
+        if (n > 0)
+            errors_.append(buffer, static_cast<std::size_t>(n));
+    }
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+        return p[1].revents & POLLIN;
     ssize_t n = read(from_program_, buffer, sizeof buffer);
     if (n <= 0) {
         // End of output (a terminal reports EIO once the program is gone).
@@ -169,6 +183,16 @@ bool ProgramRunner::read_some(std::chrono::milliseconds timeout) {
 bool ProgramRunner::wait_for(const std::string& text, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (output_.find(text) == std::string::npos) {
+        if (eof_ || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        read_some(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+bool ProgramRunner::wait_for_error(const std::string& text, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (errors_.find(text) == std::string::npos) {
         if (eof_ || std::chrono::steady_clock::now() >= deadline)
             return false;
         read_some(std::chrono::milliseconds(100));

@@ -52,7 +52,7 @@ class Host {
         if (!p_.wait_for_count(kAck, ++acks))
             return false;
         for (std::size_t i = 0; i < blocks.size() && i < blocks_to_send; ++i) {
-            p_.send_bytes(blocks[i]);
+            p_.send_raw(blocks[i]);
             if (!p_.wait_for_count(kAck, ++acks))
                 return false;
         }
@@ -181,7 +181,7 @@ TEST_P(StalledUploadTest, AHostThatStopsGetsCommandHandlingBackAfterTheBound) {
     std::ofstream(p.dir() / "C812A") << "the installed program";
     const auto blocks = upload_blocks(test::native_program(5000));
     ASSERT_TRUE(Host(p).upload(1, blocks, 2));
-    p.send_bytes(blocks[2].substr(0, 500));
+    p.send_raw(blocks[2].substr(0, 500));
     ASSERT_TRUE(p.wait_for("Upload abandoned: no data for 10 s", std::chrono::seconds(30)))
         << p.output();
     EXPECT_FALSE(std::filesystem::exists(p.dir() / "C812A_1"));
