@@ -20,7 +20,8 @@ struct Globals : ParamStore,
                  FirmwareUpdateState,
                  LogoState,
                  OsdState,
-                 GpioState {
+                 GpioState,
+                 ColorTableState {
     Platform os;
 };
 
