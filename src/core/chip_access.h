@@ -15,6 +15,12 @@ struct ChipAccessState {
 inline constexpr int kInputChangeStatus = 0x177C04;
 inline constexpr int kInputChangeClear = 0x177804;
 
+// Update control: register writes between the begin and the end word take
+// effect together.
+inline constexpr int kUpdateControl = 0x000402;
+inline constexpr int kUpdateGroupBegin = 0x4924;
+inline constexpr int kUpdateGroupEnd = 0x1D49;
+
 // Bank number that performs no bank selection.
 inline constexpr int kUnbanked = 0x30;
 

@@ -103,6 +103,12 @@ inline int channel_index(int channel) {
     return channel == 1 ? 1 : 0;
 }
 
+// A 16-bit host value read as two's complement: bit 15 set is negative.
+inline int Unsigned_To_Signed(int v) {
+    v &= 0xFFFF;
+    return v >= 0x8000 ? v - 0x10000 : v;
+}
+
 // The input selection of a channel (PM_SEL_INPUT_SUB for channel 1,
 // PM_SEL_INPUT_MAIN otherwise).
 int selected_input(int channel);

@@ -1,9 +1,11 @@
 #include "hostlink/dispatcher.h"
 
 #include "control/input_selection.h"
+#include "control/output_format.h"
 #include "control/window_layout.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
+#include "core/print.h"
 #include "core/timer.h"
 #include "hostlink/framing.h"
 #include "hostlink/status_reply.h"
@@ -15,7 +17,7 @@ namespace {
 struct Frame {
     int b3, b4, b5, b6;
     int v() const { return b5 + 256 * b6; }
-    int signed_v() const { return v() >= 0x8000 ? v() - 0x10000 : v(); }
+    int signed_v() const { return Unsigned_To_Signed(v()); }
 };
 
 Frame frame() {
@@ -26,6 +28,38 @@ Frame frame() {
 int current_channel() {
     return channel_index(g.PM_CHANNEL);
 }
+
+int current_output() {
+    return g.PM_OUTPUT_CHANNEL & 0xFF;
+}
+
+// Operations of a window row, by b4 = 0..3.
+using WindowSetter = void (*)(int c, int v);
+
+void set_window(const WindowSetter (&setters)[4], const Frame& f) {
+    if (f.b4 >= 0 && f.b4 < 4)
+        setters[f.b4](current_channel(), f.v());
+}
+
+constexpr WindowSetter kOutputWindow[4] = {&Set_Width, &Set_Height, &Set_H_Position,
+                                           &Set_V_Position};
+constexpr WindowSetter kZoomWindow[4] = {&Set_Zoom_H, &Set_Zoom_V, &Set_Zoom_Pan_H,
+                                         &Set_Zoom_Pan_V};
+constexpr WindowSetter kCropWindow[4] = {&Set_Crop_Width, &Set_Crop_Height, &Set_Crop_H_Start,
+                                         &Set_Crop_V_Start};
+
+// Custom output timing values by b4 = 0..15.
+using TimingSetter = void (*)(int o, int v);
+constexpr TimingSetter kCustomTiming[16] = {
+    &Set_Custom_Output_Timing_H_Total,      &Set_Custom_Output_Timing_H_Active,
+    &Set_Custom_Output_Timing_H_Back_Porch, &Set_Custom_Output_Timing_H_Sync,
+    &Set_Custom_Output_Timing_H_Rate,       &Set_Custom_Output_Timing_H_Polarity,
+    &Set_Custom_Output_Timing_V_Total,      &Set_Custom_Output_Timing_V_Active,
+    &Set_Custom_Output_Timing_V_Back_Porch, &Set_Custom_Output_Timing_V_Sync,
+    &Set_Custom_Output_Timing_V_Rate,       &Set_Custom_Output_Timing_V_Polarity,
+    &Set_Custom_Output_Timing_Interlaced,   &Set_Custom_Output_Timing_H_Start,
+    &Set_Custom_Output_Timing_V_Start,      &Set_Custom_Output_Timing_Set_All,
+};
 
 // What the dispatcher does after a group's handler.
 struct GroupRule {
@@ -38,16 +72,26 @@ struct GroupRule {
 
 // Groups whose handlers are still to come keep their follow-ups.
 constexpr GroupRule kGroups[] = {
-    {0x69, &Task_Debug, true, -1, false},      {0x6B, &Task_Multi_Window_Mode, true, 8, false},
-    {0x6C, &Task_Scale_Mode, true, -1, false}, {0x6D, &Task_Zoom_Mode, true, -1, false},
-    {0x6E, nullptr, true, -1, false},          {0x6F, nullptr, true, -1, false},
-    {0x72, nullptr, true, -1, false},          {0x73, &Task_Source_Input, false, -1, false},
-    {0x74, nullptr, true, -1, false},          {0x76, nullptr, true, -1, false},
-    {0x77, nullptr, true, -1, false},          {0x78, nullptr, true, -1, false},
-    {0x79, nullptr, true, -1, false},          {0x7A, nullptr, true, -1, false},
-    {0x80, nullptr, true, 12, false},          {0x95, nullptr, true, -1, false},
-    {0x9A, nullptr, true, -1, false},          {0xF0, nullptr, true, -1, true},
-    {0xF1, nullptr, true, -1, true},           {0xF2, nullptr, true, -1, true},
+    {0x69, &Task_Debug, true, -1, false},
+    {0x6B, &Task_Multi_Window_Mode, true, 8, false},
+    {0x6C, &Task_Scale_Mode, true, -1, false},
+    {0x6D, &Task_Zoom_Mode, true, -1, false},
+    {0x6E, &Task_Crop_Mode, true, -1, false},
+    {0x6F, nullptr, true, -1, false},
+    {0x72, nullptr, true, -1, false},
+    {0x73, &Task_Source_Input, false, -1, false},
+    {0x74, &Task_Output_Format, true, -1, false},
+    {0x76, nullptr, true, -1, false},
+    {0x77, nullptr, true, -1, false},
+    {0x78, &Task_Output_Timming, true, -1, false},
+    {0x79, &Task_Video_Display_Mode, true, -1, false},
+    {0x7A, nullptr, true, -1, false},
+    {0x80, nullptr, true, 12, false},
+    {0x95, nullptr, true, -1, false},
+    {0x9A, nullptr, true, -1, false},
+    {0xF0, nullptr, true, -1, true},
+    {0xF1, nullptr, true, -1, true},
+    {0xF2, nullptr, true, -1, true},
 };
 
 const GroupRule* find_group(int group) {
@@ -71,6 +115,17 @@ void Task_Debug() {
 void Task_Multi_Window_Mode() {
     Frame f = frame();
     switch (f.b3) {
+    case 0:
+        if (f.b4 == 0) {
+            Set_Output_Mode(0);
+        } else if (f.b4 == 2) {
+            int mode = layout_mode(f.b5);
+            if (mode < 0)
+                print("Set_Output_Mode: no layout %d\r\n", f.b5);
+            else
+                Set_Output_Mode(mode);
+        }
+        break;
     case 4:
         Set_Channel_Select(f.b4);
         break;
@@ -85,20 +140,33 @@ void Task_Multi_Window_Mode() {
 void Task_Scale_Mode() {
     Frame f = frame();
     int c = current_channel();
-    if (f.b3 != 6)
-        return;
-    switch (f.b4) {
+    switch (f.b3) {
     case 0:
-        g.PM_OWIN_HW[c] = f.v();
-        break;
-    case 1:
-        g.PM_OWIN_VW[c] = f.v();
+        set_window(kOutputWindow, f);
         break;
     case 2:
-        g.PM_OWIN_HST[c] = f.signed_v();
+        Set_Scaling_Mode(f.b4);
         break;
-    case 3:
-        g.PM_OWIN_VST[c] = f.signed_v();
+    case 6:
+        switch (f.b4) {
+        case 0:
+            g.PM_OWIN_HW[c] = f.v();
+            break;
+        case 1:
+            g.PM_OWIN_VW[c] = f.v();
+            break;
+        case 2:
+            g.PM_OWIN_HST[c] = f.signed_v();
+            break;
+        case 3:
+            g.PM_OWIN_VST[c] = f.signed_v();
+            break;
+        case 4:
+            Set_Window_All_Func();
+            break;
+        default:
+            break;
+        }
         break;
     default:
         break;
@@ -108,24 +176,76 @@ void Task_Scale_Mode() {
 void Task_Zoom_Mode() {
     Frame f = frame();
     int c = current_channel();
-    if (f.b3 != 2)
-        return;
-    switch (f.b4) {
+    switch (f.b3) {
     case 0:
-        g.PM_IWIN_HW[c] = f.v();
-        break;
-    case 1:
-        g.PM_IWIN_VW[c] = f.v();
+        set_window(kZoomWindow, f);
         break;
     case 2:
-        g.PM_IWIN_HST[c] = f.v();
-        break;
-    case 3:
-        g.PM_IWIN_VST[c] = f.v();
+        switch (f.b4) {
+        case 0:
+            g.PM_IWIN_HW[c] = f.v();
+            break;
+        case 1:
+            g.PM_IWIN_VW[c] = f.v();
+            break;
+        case 2:
+            g.PM_IWIN_HST[c] = f.v();
+            break;
+        case 3:
+            g.PM_IWIN_VST[c] = f.v();
+            break;
+        case 4:
+            Set_Window_All_Func();
+            break;
+        default:
+            break;
+        }
         break;
     default:
         break;
     }
+}
+
+void Task_Crop_Mode() {
+    Frame f = frame();
+    if (f.b3 == 0)
+        set_window(kCropWindow, f);
+}
+
+void Task_Output_Format() {
+    Frame f = frame();
+    int o = current_output();
+    switch (f.b3) {
+    case 0:
+        Set_Output_Format(o, f.b4);
+        break;
+    case 46:
+        Set_Output_Genlock_OnOff(f.b4);
+        break;
+    case 48:
+        Set_Genlock_Output_Format_PLL(o, 0);
+        break;
+    case 50:
+        Set_Genlock_Output_Format_PLL_Close(o, 0);
+        break;
+    case 52:
+        Set_Genlock_Output_One_Shot(o, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void Task_Output_Timming() {
+    Frame f = frame();
+    if (f.b3 == 4 && f.b4 >= 0 && f.b4 < 16)
+        kCustomTiming[f.b4](current_output(), f.v());
+}
+
+void Task_Video_Display_Mode() {
+    Frame f = frame();
+    if (f.b3 == 0)
+        Set_Video_Display_Mode(current_channel(), f.b4);
 }
 
 void Task_Source_Input() {

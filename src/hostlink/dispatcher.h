@@ -10,6 +10,10 @@ void Task_Debug();
 void Task_Multi_Window_Mode();
 void Task_Scale_Mode();
 void Task_Zoom_Mode();
+void Task_Crop_Mode();
 void Task_Source_Input();
+void Task_Output_Format();
+void Task_Output_Timming();
+void Task_Video_Display_Mode();
 
 } // namespace c812

@@ -10,7 +10,6 @@
 namespace c812 {
 namespace {
 
-constexpr int kUpdateControl = 0x000402;
 constexpr int kMasterClockMode = 0x8000;
 constexpr int kRateMeasureControl = 0x071201;
 constexpr int kFurtherInputStatus = 0x180A02;

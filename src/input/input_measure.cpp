@@ -12,7 +12,6 @@ constexpr int kSyncMeasureStart = 0x070A02;
 constexpr int kInputStageControl = 0x070801;
 constexpr int kActiveAreaSetup = 0x086B01;
 constexpr int kActiveAreaStart = 0x086201;
-constexpr int kUpdateControl = 0x000402;
 constexpr int kMasterClockMode = 0x8000;
 constexpr int kFurtherInputStatus = 0x180A02;
 

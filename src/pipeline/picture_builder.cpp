@@ -19,9 +19,6 @@
 namespace c812 {
 namespace {
 
-constexpr int kUpdateControl = 0x000402;
-constexpr int kUpdateBegin = 0x4924;
-constexpr int kUpdateEnd = 0x1D49;
 constexpr int kMixerControl = 0x007201;
 constexpr int kSyncControl = 0x070901;
 constexpr int kSyncSelect = 0x070A02;
@@ -33,7 +30,7 @@ constexpr int kColorKeyRange[3] = {0x006B01, 0x006C01, 0x006D01};
 constexpr int kColorKeyBlend[4] = {0x006E01, 0x006F01, 0x007001, 0x007101};
 
 void begin_update() {
-    write_C812(kUpdateControl, kUpdateBegin, 0);
+    write_C812(kUpdateControl, kUpdateGroupBegin, 0);
     bool single_output = g.PM_DISPLAY_MODE == 0 || g.PM_DISPLAY_MODE == 5;
     write_C812(kMixerControl, single_output ? 0 : 1, 0);
 }
@@ -106,7 +103,7 @@ void color_key() {
 }
 
 void end_update(int c) {
-    write_C812(kUpdateControl, kUpdateEnd, 0);
+    write_C812(kUpdateControl, kUpdateGroupEnd, 0);
     set_mct(c);
     wait1_povs();
 }
