@@ -55,8 +55,11 @@ class ChipModel {
     ChipGpio& gpio() { return gpio_; }
     const ChipGpio& gpio() const { return gpio_; }
 
-    // Output 1's frame timing, which paces the output frame bit.
-    OutputFrame& output_frame() { return output_frame_; }
+    // An output's frame timing (0: output 1, 1: output 2), which paces its
+    // output frame bit.
+    OutputFrame& output_frame(int output = 0) {
+        return output == 1 ? output2_frame_ : output_frame_;
+    }
 
   private:
     std::uint8_t read_byte(int bank, int reg);
@@ -69,6 +72,7 @@ class ChipModel {
     int selected_bank_ = 0;
 
     OutputFrame output_frame_;
+    OutputFrame output2_frame_;
     ChipStatus status_;
     InputMeasurement measurement_;
     ActiveAreaMeasurement active_area_;
