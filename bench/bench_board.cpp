@@ -29,6 +29,7 @@ BenchBoard::BenchBoard() {
     std::filesystem::current_path(dir);
     g = Globals{};
     board = std::make_unique<sim::Board>(sim::default_board_config(), clock);
+    board->record_requests();
     shell = std::make_unique<sim::SimShell>(dir.string(), dir.string());
     board->set_shell(*shell, dir);
     g.os.devices = board.get();

@@ -135,7 +135,9 @@ int Board::chip_request(C81x_VIOC_Request& request) {
                        request.width,
                        0,
                        false};
+    // A transfer ends at register 0xFF; it never wraps into the bank selection.
     bool valid = request.data != nullptr && request.width >= 1 && request.width <= kMaxWidth &&
+                 request.reg + request.width <= kRegistersPerBank &&
                  (write || request.direction == kChipRead);
     if (write && valid)
         record.value = chip_request_value(request);
@@ -144,7 +146,7 @@ int Board::chip_request(C81x_VIOC_Request& request) {
 
     if (next_request_fails(Node::chip) || !valid) {
         record.failed = true;
-        requests_.push_back(record);
+        keep(record);
         errno = valid ? EIO : EINVAL;
         return -1;
     }
@@ -156,8 +158,13 @@ int Board::chip_request(C81x_VIOC_Request& request) {
         for (int i = 0; i < request.width; ++i)
             bytes[i] = byte_of(record.value, i);
     }
-    requests_.push_back(record);
+    keep(record);
     return 0;
+}
+
+void Board::keep(const ChipRequest& request) {
+    if (recording_)
+        requests_.push_back(request);
 }
 
 int Board::gpio_request(unsigned long request, void* arg) {

@@ -1,7 +1,7 @@
 // The simulated board as the program's devices seam: the chip's driver node
 // "/dev/C812VOD" in front of the chip model, the I2C bus nodes "/dev/i2c-0"
-// and "/dev/i2c-1", the input ports and their timeline, device faults, and the
-// record of every chip request for tests.
+// and "/dev/i2c-1", the input ports and their timeline, device faults, and,
+// while a test asks for it, the record of the chip requests.
 #pragma once
 
 #include "platform/clock.h"
@@ -61,6 +61,9 @@ class Board : public Devices {
     const ClockSynthesizer& synthesizer(int index) const { return synthesizers_.at(index); }
     const ClockMux& clock_mux() const { return clock_mux_; }
     const HostGpio& host_gpio() const { return host_gpio_; }
+    // The chip requests served, in order, kept only from record_requests()
+    // on: a board that runs for days must keep its memory flat.
+    void record_requests() { recording_ = true; }
     const std::vector<ChipRequest>& requests() const { return requests_; }
     void clear_requests() { requests_.clear(); }
 
@@ -74,6 +77,7 @@ class Board : public Devices {
     bool serves(Node node, const char* path) const;
     bool next_request_fails(Node node);
     int chip_request(C81x_VIOC_Request& request);
+    void keep(const ChipRequest& request);
     int gpio_request(unsigned long request, void* arg);
     int i2c_request(int bus, unsigned long request, void* arg);
     void apply_due_events();
@@ -92,6 +96,7 @@ class Board : public Devices {
     std::map<Node, NodeState> nodes_;
     int next_fd_ = 3;
     std::size_t next_event_ = 0;
+    bool recording_ = false;
     std::vector<ChipRequest> requests_;
 };
 

@@ -139,6 +139,11 @@ void set_up_both_channels() {
     Set_Check_Input_Source(1);
 }
 
+void seed_last_ids(int last_id[2]) {
+    last_id[0] = g.PM_SIGMODE[0];
+    last_id[1] = g.PM_SIGMODE[1];
+}
+
 bool main_loop_pass(int last_id[2]) {
     bool busy = timer_tick();
     busy |= poll_change_bits(0);
@@ -159,7 +164,8 @@ int main_program() {
     System_Init();
     set_up_both_channels();
     Send_ACK();
-    int last_id[2] = {-1, -1};
+    int last_id[2];
+    seed_last_ids(last_id);
     while (g.Quit == 0) {
         if (!main_loop_pass(last_id) && g.os.idle_sleep_us > 0)
             g.os.clock->idle_us(g.os.idle_sleep_us);

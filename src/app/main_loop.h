@@ -10,6 +10,9 @@ bool main_loop_pass(int last_id[2]);
 // Identification and build of both channels before the loop: channel 1
 // first, leaving PM_CHANNEL at 0.
 void set_up_both_channels();
+// The loop's first last IDs: those start-up identified and built, so that a
+// signal lost before any rebuild by the loop still counts as a change.
+void seed_last_ids(int last_id[2]);
 // Start-up, the loop until "quit", echo restored; returns 1.
 int main_program();
 void reset_ISYCT(int channel);

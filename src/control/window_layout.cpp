@@ -64,8 +64,9 @@ void Set_Output_Mode_Output_Sync() {
 }
 
 void store_and_apply(int (&setting)[2], int c, int v) {
-    setting[channel_index(c)] = v;
-    Set_Window_All_Func();
+    const int ch = channel_index(c);
+    setting[ch] = v;
+    build_picture(ch);
 }
 
 } // namespace

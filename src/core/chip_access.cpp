@@ -58,7 +58,13 @@ int C81x_VIOC_Reg_Write(int bank, int reg, int width, int value) {
     if (!select_bank_if_needed(bank) || g.C81x_fd < 0)
         return 0;
     std::int32_t data = value;
-    return chip_request(static_cast<std::uint8_t>(reg), &data, width, kChipWrite) ? 1 : 0;
+    if (!chip_request(static_cast<std::uint8_t>(reg), &data, width, kChipWrite))
+        return 0;
+    // Register 0x00 of any bank selects the bank: a raw write there moves the
+    // chip to another bank, and the cache must follow.
+    if ((reg & 0xFF) == 0x00)
+        g.C81x_Bank_Backup = static_cast<std::uint8_t>(value & 0xFF);
+    return 1;
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #include "hostlink/dispatcher.h"
 
+#include "control/alpha_colorkey.h"
 #include "control/input_selection.h"
 #include "control/output_format.h"
+#include "control/picture_adjust.h"
 #include "control/window_layout.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
@@ -11,12 +13,15 @@
 #include "hostlink/status_reply.h"
 #include "input/dual_input.h"
 
+#include <iterator>
+
 namespace c812 {
 namespace {
 
 struct Frame {
     int b3, b4, b5, b6;
     int v() const { return b5 + 256 * b6; }
+    int w() const { return b4 + 256 * b5; }
     int signed_v() const { return Unsigned_To_Signed(v()); }
 };
 
@@ -81,12 +86,12 @@ constexpr GroupRule kGroups[] = {
     {0x72, nullptr, true, -1, false},
     {0x73, &Task_Source_Input, false, -1, false},
     {0x74, &Task_Output_Format, true, -1, false},
-    {0x76, nullptr, true, -1, false},
-    {0x77, nullptr, true, -1, false},
+    {0x76, &Task_Alpha, true, -1, false},
+    {0x77, &Task_Gamma, true, -1, false},
     {0x78, &Task_Output_Timming, true, -1, false},
     {0x79, &Task_Video_Display_Mode, true, -1, false},
-    {0x7A, nullptr, true, -1, false},
-    {0x80, nullptr, true, 12, false},
+    {0x7A, &Task_De_Interlacing, true, -1, false},
+    {0x80, &Task_Display_Settings, true, 12, false},
     {0x95, nullptr, true, -1, false},
     {0x9A, nullptr, true, -1, false},
     {0xF0, nullptr, true, -1, true},
@@ -101,6 +106,51 @@ const GroupRule* find_group(int group) {
     }
     return nullptr;
 }
+
+using ChannelSetter = void (*)(int channel, int v);
+
+// The setter that b4 selects among a few; nothing for any other b4.
+template <std::size_t N>
+void call_selected(const ChannelSetter (&setters)[N], const Frame& f, int value) {
+    if (f.b4 >= 0 && static_cast<std::size_t>(f.b4) < N)
+        setters[f.b4](current_channel(), value);
+}
+
+// Deinterlacer settings by function byte / 2.
+constexpr ChannelSetter kDeinterlacerSetters[] = {
+    &Set_De_interlacing_Enable,
+    &Set_Delay_Time,
+    &Set_Enable_2_2PD_Time,
+    &Set_2_2PD_Time,
+    &Set_Enable_2_3PD_Time,
+    &Set_2_3PD_Time,
+    &Set_Motion_Detection_Sensitivity,
+    &Set_Diagonal_Correction,
+    &Set_24sF_Mode,
+};
+
+// Display settings that take b4, by function byte.
+struct ByteSetting {
+    int function;
+    ChannelSetter setter;
+};
+constexpr ByteSetting kByteSettings[] = {
+    {8, &Set_Color_Temperature}, {12, &Set_Input_Signal_Format}, {20, &Set_Horizontal_NR},
+    {22, &Set_Vertical_NR},      {24, &Set_Temporal_NR},         {26, &Set_Block_NR},
+    {28, &Set_Mosquito_NR},      {30, &Set_Combing_NR},          {32, &Set_Up_side_down},
+    {34, &Set_Horiz_Flip},       {36, &Set_Background_Color},    {44, &Set_90Degree_Flip},
+    {46, &Set_Color_Invert},
+};
+
+constexpr ChannelSetter kChromaticitySetters[] = {&Set_Chromaticity_U, &Set_Chromaticity_Y,
+                                                  &Set_Chromaticity_V};
+constexpr ChannelSetter kBrightnessSetters[] = {&Set_BrightnessR, &Set_BrightnessG,
+                                                &Set_BrightnessB};
+constexpr ChannelSetter kContrastSetters[] = {
+    &Set_ContrastR,         &Set_ContrastG,         &Set_ContrastB,        &Set_ContrastR_NOT_SET,
+    &Set_ContrastG_NOT_SET, &Set_ContrastB_NOT_SET, &Set_Contrast_Set_All,
+};
+constexpr int kContrastSetAll = 6;
 
 } // namespace
 
@@ -125,6 +175,9 @@ void Task_Multi_Window_Mode() {
             else
                 Set_Output_Mode(mode);
         }
+        break;
+    case 2:
+        Set_Input_Select(current_channel(), f.b4);
         break;
     case 4:
         Set_Channel_Select(f.b4);
@@ -276,6 +329,116 @@ void Task_Source_Input() {
         break;
     default:
         break;
+    }
+}
+
+void Task_Alpha() {
+    Frame f = frame();
+    int c = current_channel();
+    switch (f.b3) {
+    case 4:
+        Set_CH1CH2_FadeInFadeOut_Time(f.b4);
+        break;
+    case 6:
+        Set_CH1_Full_Area_Alpha(f.b4, f.b5);
+        break;
+    case 8:
+        Set_CH2_Full_Area_Alpha(f.b4, f.b5);
+        break;
+    case 18:
+        g.PM_ALPHA_MAX = f.b6;
+        Set_CH1CH2_Full_Area_Alpha_Fade_In_Fade_Out(f.b4, f.b5, g.PM_FADE_IN_FADE_OUT_TIME);
+        Send_ACK();
+        break;
+    case 20:
+        Set_CH1_Not_Overlay_Area_Alpha(f.b4);
+        break;
+    case 22:
+        Set_CH2_Not_Overlay_Area_Alpha(f.b4);
+        break;
+    case 24:
+        Set_CH1_Overlay_Area_Alpha(f.b4);
+        break;
+    case 26:
+        Set_CH2_Overlay_Area_Alpha(f.b4);
+        break;
+    case 28:
+        Set_Outside_Of_CH1_And_CH2_Area_Alpha(f.b4);
+        break;
+    case 30:
+        Set_PIPMode_Layer_Full_Area_Alpha(c, f.b4, f.b5);
+        break;
+    case 32:
+        Set_STDMode_Layer_Full_Area_Alpha(c, f.b4);
+        break;
+    case 34:
+        Set_ColorKeyOnOff(c, f.b5, f.b6);
+        break;
+    case 36:
+        Set_ColorKeyRed(c, f.b5, f.b6);
+        break;
+    case 38:
+        Set_ColorKeyGreen(c, f.b5, f.b6);
+        break;
+    case 40:
+        Set_ColorKeyBlue(c, f.b5, f.b6);
+        break;
+    case 42:
+        Set_ColorKeyAlpha(c, f.b5);
+        break;
+    default:
+        break;
+    }
+}
+
+void Task_Gamma() {
+    Frame f = frame();
+    if (f.b3 == 0)
+        Set_Gamma_Mode(current_channel(), f.b4);
+}
+
+void Task_De_Interlacing() {
+    Frame f = frame();
+    int index = f.b3 / 2;
+    if (f.b3 % 2 == 0 && index < static_cast<int>(std::size(kDeinterlacerSetters)))
+        kDeinterlacerSetters[index](current_channel(), f.b4);
+}
+
+void Task_Display_Settings() {
+    Frame f = frame();
+    int c = current_channel();
+    switch (f.b3) {
+    case 4:
+        call_selected(kChromaticitySetters, f, f.v());
+        return;
+    case 6:
+        Set_Hue(c, f.w());
+        return;
+    case 14:
+        Set_H_Sharpness(c, f.w());
+        return;
+    case 16:
+        Set_V_Sharpness(c, f.w());
+        return;
+    case 18:
+        Set_Auto_Adjust_Picture(c);
+        return;
+    case 40:
+        call_selected(kBrightnessSetters, f, f.v());
+        return;
+    case 42:
+        call_selected(kContrastSetters, f, f.v());
+        if (f.b4 == kContrastSetAll)
+            Send_ACK();
+        return;
+    default:
+        break;
+    }
+    for (const ByteSetting& s : kByteSettings) {
+        if (s.function == f.b3) {
+            s.setter(c, f.b4);
+            return;
+        }
     }
 }
 

@@ -15,5 +15,9 @@ void Task_Source_Input();
 void Task_Output_Format();
 void Task_Output_Timming();
 void Task_Video_Display_Mode();
+void Task_Alpha();
+void Task_Gamma();
+void Task_De_Interlacing();
+void Task_Display_Settings();
 
 } // namespace c812

@@ -17,6 +17,7 @@ constexpr int kTransceiverRegisters = 256;
 constexpr int kDumpedBanks = 28;
 constexpr int kBankRows = 8;
 constexpr int kMaxChipWidth = 4;
+constexpr int kBankRegisters = 256;
 
 struct ConsoleDevice {
     const char* keyword;
@@ -45,10 +46,14 @@ constexpr ConsoleDevice kOtherDevices[] = {
 };
 
 // Fields sit at fixed offsets from the keyword that introduces them; a
-// character past the end of the line reads as 0.
+// character past the end of the line reads as 0. The line end (LF, CR LF or a
+// lone CR, as terminals and host programs send it) is not part of the line.
 class ConsoleLine {
   public:
-    explicit ConsoleLine(const char* text) : text_(text), length_(std::strlen(text)) {}
+    explicit ConsoleLine(const char* text) : text_(text), length_(std::strlen(text)) {
+        while (length_ > 0 && (text_[length_ - 1] == '\n' || text_[length_ - 1] == '\r'))
+            --length_;
+    }
 
     // 1-based position of the first of the two patterns found, 0 if neither.
     unsigned find(const char* pattern, const char* alternative = nullptr) const {
@@ -132,11 +137,15 @@ void write_chip(const ConsoleLine& line, int reg, unsigned data_at) {
     int value = line.at(data + 2) == ' ' ? line.hex_byte(data)
                                          : line.hex_byte(data) * 256 + line.hex_byte(data + 2);
     // The width is the last character before the line end.
-    int width = line.digit(line.length() - 2);
+    int width = line.length() > 0 ? line.digit(line.length() - 1) : 0;
     // The driver moves at most a 32-bit value; any other width would fail the
     // request and close the chip for the rest of the run.
     if (width < 1 || width > kMaxChipWidth) {
         print_line("Input format error,no write width !");
+        return;
+    }
+    if (reg + width > kBankRegisters) {
+        print_line("Input format error,write past register 0xFF !");
         return;
     }
     C81x_VIOC_Reg_Write(bank, reg, width, value);

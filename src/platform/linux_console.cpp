@@ -13,7 +13,6 @@ namespace {
 constexpr int kInput = 0;
 constexpr int kOutput = 1;
 constexpr int kError = 2;
-constexpr std::size_t kChunk = 4096;
 
 // Waits until fd is ready for the given event; interrupted waits are retried.
 void wait_ready(int fd, short events) {
@@ -52,27 +51,27 @@ bool LinuxConsole::set_attributes(const termios& attributes) {
     return tcsetattr(kInput, TCSANOW, &attributes) == 0;
 }
 
-bool LinuxConsole::fill_without_blocking() {
-    char chunk[kChunk];
-    for (;;) {
-        ssize_t n = ::read(kInput, chunk, sizeof chunk);
-        if (n > 0) {
-            pending_.append(chunk, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n != 0;
-    }
+bool LinuxConsole::read_without_blocking(std::size_t count) {
+    std::size_t held = pending_.size();
+    pending_.resize(held + count);
+    ssize_t n;
+    do {
+        n = ::read(kInput, pending_.data() + held, count);
+    } while (n < 0 && errno == EINTR);
+    pending_.resize(held + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    return n != 0;
 }
 
 std::size_t LinuxConsole::read_line(char* buffer, std::size_t capacity) {
     if (capacity == 0)
         return 0;
     ::fcntl(kInput, F_SETFL, O_NONBLOCK);
+    // At most one buffer a pass, and only while less than a line is held: the
+    // rest waits in the kernel, which holds the sender back, so memory stays
+    // bounded and the loop keeps its pace however fast the host sends.
     bool closed = false;
-    if (pending_.find('\n') == std::string::npos)
-        closed = !fill_without_blocking();
+    if (pending_.find('\n') == std::string::npos && pending_.size() < capacity)
+        closed = !read_without_blocking(capacity);
 
     std::size_t limit = capacity - 1;
     std::size_t end = pending_.find('\n');

@@ -15,15 +15,18 @@ class LinuxConsole : public Console {
     // Makes standard input non-blocking (its status flags become exactly
     // O_NONBLOCK). Input is buffered, so that several lines arriving in one
     // read are all delivered; a line without its end is held back until the
-    // end arrives or the input closes.
+    // end arrives, the input closes or it fills the buffer. At most capacity
+    // bytes are read per call, and none while a whole line or a buffer's
+    // worth is held.
     std::size_t read_line(char* buffer, std::size_t capacity) override;
     std::size_t read_block(void* buffer, std::size_t count) override;
     void write_out(std::string_view text) override;
     void write_err(std::string_view text) override;
 
   private:
-    // Appends what standard input holds now; false when it reached end of input.
-    bool fill_without_blocking();
+    // Appends at most count bytes of what standard input holds now; false
+    // when it reached end of input.
+    bool read_without_blocking(std::size_t count);
 
     std::string pending_;
 };

@@ -299,5 +299,31 @@ INSTANTIATE_TEST_SUITE_P(Modes, Channel1IdentifyTest,
                                            Channel1Case{3, 1280, 778},
                                            Channel1Case{5, 1280, 1366}));
 
+// Start-up identified a signal that is lost before the loop rebuilt the
+// channel once: the loss still counts as a change and blanks the channel.
+class LostSignalTest : public SimFixture {};
+
+TEST_F(LostSignalTest, ASignalLostSoonAfterStartUpIsBlanked) {
+    std::istringstream file("input.0 = 720x480i59.94\nat 8 input.0 = none\n");
+    sim::BoardConfig config = sim::default_board_config();
+    std::string error;
+    ASSERT_TRUE(sim::parse_board_file(file, config, error)) << error;
+    reset(config);
+    start_up();
+    set_up_both_channels();
+    int last_id[2] = {-1, -1};
+    seed_last_ids(last_id);
+    ASSERT_NE(g.PM_SIGMODE[0], -1);
+    EXPECT_EQ(last_id[0], g.PM_SIGMODE[0]);
+    EXPECT_EQ(board->chip().stored(0x05, 0x43), 0x80);
+    while (clock.now_us() < 12000000) {
+        main_loop_pass(last_id);
+        clock.advance(10000);
+    }
+    EXPECT_EQ(g.PM_SIGMODE[0], -1);
+    EXPECT_EQ(last_id[0], -1);
+    EXPECT_EQ(board->chip().stored(0x05, 0x43), 0x81);
+}
+
 } // namespace
 } // namespace c812::test

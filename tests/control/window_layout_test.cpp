@@ -3,6 +3,7 @@
 
 #include "app/main_loop.h"
 #include "core/globals.h"
+#include "support/case_name.h"
 #include "support/sim_fixture.h"
 
 #include <algorithm>
@@ -78,8 +79,7 @@ TEST_P(LayoutCodeTest, SetsTheModeAndBuildsTheChannelsItShows) {
     EXPECT_EQ(builds(take_trace()), c.builds);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, LayoutCodeTest, ::testing::ValuesIn(kLayouts),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, LayoutCodeTest, ::testing::ValuesIn(kLayouts), test::CaseName{});
 
 TEST(LayoutModeTest, MapsHostCodesOntoOutputModes) {
     const int cases[][2] = {{0, 0}, {19, 0}, {20, 20}, {23, 23}, {25, 25}, {26, -1}, {255, -1}};
@@ -152,7 +152,7 @@ TEST_P(WindowSetterTest, StoresForTheChannelAndRebuildsOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Setters, WindowSetterTest, ::testing::ValuesIn(kSetters),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::CaseName{});
 
 TEST_F(WindowLayoutTest, FreezeClearsTheCaptureWidthBeforeTheRebuild) {
     struct Case {

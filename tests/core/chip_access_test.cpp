@@ -105,6 +105,17 @@ TEST_F(ChipAccessTest, RawAccessAppliesNoChannelOffset) {
     EXPECT_THAT(take_trace(), ElementsAre("S 05", "W 05 10 1 0000007E", "R 05 10 1 0000007E"));
 }
 
+TEST_F(ChipAccessTest, ARawWriteToTheBankRegisterMovesTheCache) {
+    EXPECT_EQ(C81x_VIOC_Reg_Write(0x17, 0x00, 1, 0x05), 1);
+    EXPECT_EQ(g.C81x_Bank_Backup, 0x05);
+    read_C812(kInputChangeStatus, 0);
+    EXPECT_THAT(take_trace(), ElementsAre("S 17", "S 05", "S 17", StartsWith("R 17 7C 4 ")));
+    // Unbanked, the write selects a bank just the same.
+    C81x_VIOC_Reg_Write(kUnbanked, 0x00, 1, 0x09);
+    read_C812(0x090801, 0);
+    EXPECT_THAT(take_trace(), ElementsAre("S 09", "R 09 08 1 00000000"));
+}
+
 TEST_F(ChipAccessTest, AReadCarriesOnlyItsWidth) {
     write_C812(0x051004, static_cast<int>(0xAABBCCDDu), 0);
     EXPECT_EQ(read_C812(0x051001, 0), 0xDD);

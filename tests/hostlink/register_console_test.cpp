@@ -88,9 +88,12 @@ TEST_F(RegisterConsoleTest, IncompleteLinesPrintTheirMessageAndTouchNothing) {
         {"write C812A 0x78 = 0x40 4\n", "Input format error,no BANK !\n"},
         // The width is the digit before the line end; the driver moves 1 to 4 bytes.
         {"write C812A BANK23 0x78 = 0x40\n", "Input format error,no write width !\n"},
-        {"write C812A BANK23 0x78 = 0x40 4\r\n", "Input format error,no write width !\n"},
+        {"write C812A BANK23 0x78 = 0x40\r\n", "Input format error,no write width !\n"},
         {"write C812A BANK23 0x78 = 0x40 8\n", "Input format error,no write width !\n"},
-        {"write C812A BANK23 0x78 = 0x40 4", "Input format error,no write width !\n"},
+        {"write C812A BANK23 0x78 = 0x40 4 \n", "Input format error,no write width !\n"},
+        // A transfer never wraps from register 0xFF into the bank selection.
+        {"write C812A BANK23 0xFE = 0x1234 4\n", "Input format error,write past register 0xFF !\n"},
+        {"write C812A BANK23 0xFF = 0x12 2\r\n", "Input format error,write past register 0xFF !\n"},
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.line);
@@ -203,6 +206,14 @@ TEST_F(RegisterConsoleTest, WritesChipRegistersRawWithTheTypedWidth) {
         {"write C812A BANK5x 0x10 = 0x12 1\n",
          "C812A REG BANK50 0x10 = 0x12 1\r\n",
          {"W 32 10 1 00000012"}},
+        // Terminals and host programs end lines with CR LF, or send the last
+        // line without an end.
+        {"write C812A BANK23 0x7C = 0x40 4\r\n",
+         "C812A REG BANK23 0x7C = 0x40 4\r\n",
+         {"W 17 7C 4 00000040"}},
+        {"write C812A BANK23 0xFC = 0x40 4",
+         "C812A REG BANK23 0xFC = 0x40 4\r\n",
+         {"W 17 FC 4 00000040"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -90,6 +91,45 @@ TEST(LinuxConsoleTest, ALineIsHeldBackUntilItsEndOrTheEndOfInput) {
     input.close_input();
     EXPECT_EQ(line(console, 64), "last");
     EXPECT_EQ(line(console, 64), "");
+}
+
+// What the host sends beyond one buffer stays in the kernel's pipe buffer,
+// so a sender that never pauses is held back and nothing is lost.
+TEST(LinuxConsoleTest, AFloodIsTakenOneBufferAPass) {
+    PipedDescriptor input(0);
+    LinuxConsole console;
+    std::string flood;
+    for (int i = 0; i < 1000; ++i)
+        flood += ":TOVC02000000692300000000\n";
+    input.send(flood);
+    auto waiting = [] {
+        int n = 0;
+        EXPECT_EQ(ioctl(0, FIONREAD, &n), 0);
+        return static_cast<std::size_t>(n);
+    };
+    std::string received = line(console, 64);
+    EXPECT_EQ(waiting(), flood.size() - 64);
+    // While a whole line is held nothing more is read.
+    received += line(console, 64);
+    EXPECT_EQ(waiting(), flood.size() - 64);
+    for (int pass = 0; pass < 2000 && received.size() < flood.size(); ++pass)
+        received += line(console, 64);
+    EXPECT_EQ(received, flood);
+}
+
+// An endless unterminated line goes through in buffer-sized pieces at the
+// pace of the loop, without gathering.
+TEST(LinuxConsoleTest, AnUnterminatedLineComesInBufferSizedPieces) {
+    PipedDescriptor input(0);
+    LinuxConsole console;
+    input.send(std::string(8192, 'x'));
+    std::size_t total = 0;
+    for (int pass = 0; pass < 100; ++pass) {
+        std::string piece = line(console, 64);
+        EXPECT_EQ(piece, std::string(63, 'x')) << "pass " << pass;
+        total += piece.size();
+    }
+    EXPECT_EQ(total, 6300u);
 }
 
 TEST(LinuxConsoleTest, BlockReadServesBufferedInputFirstAndWaits) {

@@ -82,6 +82,9 @@ TEST(BoardTest, DecodesSelectionReadAndWriteRecords) {
     ManualClock clock;
     Board board(clock);
     Driver d(board);
+    d.select(0x03);
+    EXPECT_TRUE(board.requests().empty()) << "nothing is kept until a test asks";
+    board.record_requests();
     EXPECT_EQ(d.select(0x05), 0);
     EXPECT_EQ(d.write(0x10, 2, 0x12345678), 0);
     EXPECT_EQ(board.chip().selected_bank(), 0x05);
@@ -134,11 +137,20 @@ TEST(BoardTest, MalformedRequestsFail) {
         EXPECT_EQ(board.ioctl(c.fd, c.request, c.with_record ? &r : nullptr), -1);
         EXPECT_EQ(errno, c.error);
     }
+    // A transfer ends at register 0xFF: it never wraps into the bank selection.
+    d.select(0x05);
+    errno = 0;
+    EXPECT_EQ(d.write(0xFE, 4, 0x07070707), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(d.read(0xFF, 2), -1);
+    EXPECT_EQ(board.chip().selected_bank(), 0x05);
+    EXPECT_EQ(d.write(0xFC, 4, 0x07070707), 0);
 }
 
 TEST(BoardTest, ChipRequestsFailFromTheNthOn) {
     ManualClock clock;
     Board board(config_with("device.chip = fail-after=3"), clock);
+    board.record_requests();
     Driver d(board);
     EXPECT_EQ(d.select(0x05), 0);
     EXPECT_EQ(d.write(0x10, 1, 0x11), 0);

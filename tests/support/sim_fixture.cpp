@@ -42,6 +42,7 @@ void SimFixture::reset(const sim::BoardConfig& config) {
     clock = sim::ManualClock{};
     console = StringConsole{};
     board = std::make_unique<sim::Board>(config, clock);
+    board->record_requests();
     shell = std::make_unique<sim::SimShell>(home_dir.string(), work_dir.string());
     board->set_shell(*shell, home_dir);
     trace_text_.str({});
