@@ -13,7 +13,8 @@ ChipModel::ChipModel(Clock& clock, const std::array<Signal, kInputPorts>& inputs
       status_(clock, output_frame_, output2_frame_), measurement_(registers_, inputs_),
       active_area_(inputs_), further_inputs_(inputs_), memory_port_(registers_, ddr_),
       frame_capture_(registers_, inputs_, ddr_), gpio_(registers_),
-      routing_(registers_, inputs_, status_) {
+      routing_(registers_, inputs_, status_), osd_(registers_, ddr_, clock),
+      histogram_(registers_, ddr_, inputs_, frame_capture_) {
     output_frame_.attach(routes_);
     output2_frame_.attach(routes_);
     status_.attach(routes_);
@@ -24,6 +25,8 @@ ChipModel::ChipModel(Clock& clock, const std::array<Signal, kInputPorts>& inputs
     frame_capture_.attach(routes_, memory_port_);
     gpio_.attach(routes_);
     routing_.attach(routes_);
+    osd_.attach(routes_);
+    histogram_.attach(routes_);
 }
 
 std::uint32_t ChipModel::read(int bank, int reg, int width) {
@@ -56,6 +59,7 @@ void ChipModel::write_byte(int bank, int reg, std::uint8_t value) {
         return;
     }
     registers_.set(bank, reg, value);
+    histogram_.note_write(bank, reg);
     if (RegisterBehaviour* behaviour = routes_.at(bank, reg))
         behaviour->written(bank, reg, value);
 }
@@ -63,6 +67,7 @@ void ChipModel::write_byte(int bank, int reg, std::uint8_t value) {
 void ChipModel::set_input(int port, const Signal& signal) {
     inputs_.set_port(port, signal);
     frame_capture_.refresh();
+    histogram_.note_signal_change();
     for (int channel = 0; channel < kChannels; ++channel)
         if (port_of_channel(channel) == port)
             status_.raise_input_change(channel);

@@ -11,9 +11,11 @@
 #include "sim/ddr_memory.h"
 #include "sim/frame_capture.h"
 #include "sim/further_inputs.h"
+#include "sim/histogram_counters.h"
 #include "sim/input_measurement.h"
 #include "sim/input_routing.h"
 #include "sim/memory_port.h"
+#include "sim/osd_engine.h"
 #include "sim/output_frame.h"
 #include "sim/register_space.h"
 
@@ -61,6 +63,14 @@ class ChipModel {
         return output == 1 ? output2_frame_ : output_frame_;
     }
 
+    const RegisterFile& registers() const { return registers_; }
+    const ChipInputs& inputs() const { return inputs_; }
+    // Writes into DDR what the channels captured, so that memory shows the
+    // frame buffers as the display side reads them now.
+    void update_frame_buffers() { frame_capture_.update(); }
+    const OsdEngine& osd() const { return osd_; }
+    HistogramCounters& histogram() { return histogram_; }
+
   private:
     std::uint8_t read_byte(int bank, int reg);
     void write_byte(int bank, int reg, std::uint8_t value);
@@ -81,6 +91,8 @@ class ChipModel {
     FrameCapture frame_capture_;
     ChipGpio gpio_;
     InputRouting routing_;
+    OsdEngine osd_;
+    HistogramCounters histogram_;
 };
 
 } // namespace c812::sim

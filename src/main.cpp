@@ -11,6 +11,7 @@
 #include "sim/board_file.h"
 #include "sim/sim_clock.h"
 #include "sim/sim_shell.h"
+#include "sim/snapshot_writer.h"
 
 #include <cerrno>
 #include <charconv>
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
     c812::LinuxShell linux_shell;
     std::unique_ptr<c812::sim::Board> board;
     std::unique_ptr<c812::sim::SimShell> sim_shell;
+    std::unique_ptr<c812::sim::SnapshotWriter> snapshot;
     c812::Devices* devices = &linux_devices;
     c812::Shell* shell = &linux_shell;
     if (options.sim) {
@@ -134,6 +136,7 @@ int main(int argc, char** argv) {
         sim_shell = std::make_unique<c812::sim::SimShell>(options.home,
                                                           std::filesystem::current_path().string());
         board->set_shell(*sim_shell, options.home);
+        snapshot = std::make_unique<c812::sim::SnapshotWriter>(board->chip());
         devices = board.get();
         shell = sim_shell.get();
     }
@@ -160,6 +163,7 @@ int main(int argc, char** argv) {
     c812::g.os.console = &console;
     c812::g.os.clock = &clock;
     c812::g.os.shell = shell;
+    c812::g.os.snapshot = snapshot.get();
     c812::g.os.home = options.home;
     c812::g.os.idle_sleep_us = options.idle_sleep_us;
     return c812::main_program();

@@ -9,6 +9,7 @@
 #include "input/input_check.h"
 #include "input/input_measure.h"
 #include "input/mode_table.h"
+#include "osd/histogram.h"
 #include "pipeline/picture_builder.h"
 #include "pipeline/window_geometry.h"
 
@@ -150,6 +151,11 @@ bool main_loop_pass(int last_id[2]) {
     busy |= poll_change_bits(1);
     busy |= identify(0, last_id);
     busy |= identify(1, last_id);
+    // The histogram redraw is steady background work: it does not keep an idle loop awake.
+    for (int c = 0; c < 2; ++c) {
+        if (g.PM_DIS_HISTOGRAM[c] != 0)
+            osd_func249d(c);
+    }
     for (int c = 0; c < 2; ++c) {
         if (g.PM_DIS_LOGO[c] == 1)
             g.PM_SIGMODE[c] = kLogoSignalMode;

@@ -18,6 +18,7 @@ struct Globals : ParamStore,
                  InputCheckState,
                  HostLinkState,
                  LogoState,
+                 OsdState,
                  GpioState {
     Platform os;
 };

@@ -68,6 +68,18 @@ struct LogoState {
 
 inline constexpr std::uint32_t kLogoAddress = 0xE000000;
 
+// On-screen display planes and the histogram drawn on them.
+inline constexpr int kOsdPlanes = 2;
+inline constexpr int kHistogramBars = 8;
+
+struct OsdState {
+    int ST_OSDAD[kOsdPlanes];
+    int OSDCT;
+    // Width of each bar as last drawn, per channel (pm_HIST0_Buf ... pm_HIST7_Buf).
+    int pm_HIST0_Buf[2], pm_HIST1_Buf[2], pm_HIST2_Buf[2], pm_HIST3_Buf[2];
+    int pm_HIST4_Buf[2], pm_HIST5_Buf[2], pm_HIST6_Buf[2], pm_HIST7_Buf[2];
+};
+
 // Host GPIO driver.
 struct GpioState {
     // Host GPIO driver node; negative while not open.

@@ -12,6 +12,7 @@
 #include "hostlink/framing.h"
 #include "hostlink/status_reply.h"
 #include "input/dual_input.h"
+#include "osd/histogram.h"
 
 #include <iterator>
 
@@ -92,7 +93,7 @@ constexpr GroupRule kGroups[] = {
     {0x79, &Task_Video_Display_Mode, true, -1, false},
     {0x7A, &Task_De_Interlacing, true, -1, false},
     {0x80, &Task_Display_Settings, true, 12, false},
-    {0x95, nullptr, true, -1, false},
+    {0x95, &Task_Title_Display_Setting, true, -1, false},
     {0x9A, nullptr, true, -1, false},
     {0xF0, nullptr, true, -1, true},
     {0xF1, nullptr, true, -1, true},
@@ -439,6 +440,18 @@ void Task_Display_Settings() {
             s.setter(c, f.b4);
             return;
         }
+    }
+}
+
+void Task_Title_Display_Setting() {
+    Frame f = frame();
+    switch (f.b3) {
+    case 26:
+        Set_Histogram(f.b4);
+        Send_ACK();
+        break;
+    default:
+        break;
     }
 }
 

@@ -19,5 +19,6 @@ void Task_Alpha();
 void Task_Gamma();
 void Task_De_Interlacing();
 void Task_Display_Settings();
+void Task_Title_Display_Setting();
 
 } // namespace c812

@@ -4,6 +4,7 @@
 #include "core/print.h"
 #include "hostlink/dispatcher.h"
 #include "hostlink/register_console.h"
+#include "hostlink/snapshot_command.h"
 
 #include <cstring>
 
@@ -72,6 +73,11 @@ bool Communicate_Device_RW() {
     if (g.Command_Receive[0] == '\0') {
         Rs232_Receive_Command_Clr();
         return false;
+    }
+    // A file name may hold any of the words below.
+    if (Console_Snapshot(g.Command_Receive)) {
+        Rs232_Receive_Command_Clr();
+        return true;
     }
     // The console line goes on through the quit and frame checks, also after
     // a console error.

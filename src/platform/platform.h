@@ -6,6 +6,7 @@
 #include "platform/console.h"
 #include "platform/devices.h"
 #include "platform/shell.h"
+#include "platform/snapshot.h"
 
 #include <string>
 
@@ -16,6 +17,8 @@ struct Platform {
     Console* console = nullptr;
     Clock* clock = nullptr;
     Shell* shell = nullptr;
+    // Pictures of the outputs; only the simulated board has them.
+    Snapshot* snapshot = nullptr;
     std::string home = "/home";
     // Pause after a main-loop pass that found nothing to do; 0: never pause.
     long idle_sleep_us = 0;

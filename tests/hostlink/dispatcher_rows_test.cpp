@@ -364,6 +364,21 @@ const DispatcherRow kRows[] = {
          EXPECT_EQ(g.PM_FREEZE[0], r.before.PM_FREEZE[0]);
          EXPECT_THAT(r.trace, Contains("W 12 1A 2 00000000"));
      }},
+    {"HistogramOnForChannel1ShowsPlane0OutsideDualOutput", frame(0x95, 26, 1), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_THAT(r.out, StartsWith("Histogram On 1,1\n"));
+         EXPECT_EQ(g.PM_DIS_HISTOGRAM[1], 1);
+         EXPECT_EQ(g.PM_DIS_HISTOGRAM[0], 0);
+         EXPECT_THAT(r.trace, Contains("W 02 09 1 00000013"));
+     },
+     [] { g.PM_DIS_HISTOGRAM[0] = 1; }},
+    {"HistogramOffForChannel1", frame(0x95, 26, 0), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, std::string("Histogram Off 1\n") + kAck);
+         EXPECT_EQ(g.PM_DIS_HISTOGRAM[1], 0);
+         EXPECT_EQ(g.PM_DIS_HISTOGRAM[0], 1);
+     },
+     [] { g.PM_DIS_HISTOGRAM[0] = g.PM_DIS_HISTOGRAM[1] = 1; }},
 };
 
 class DispatcherRowTest : public SimFixture, public ::testing::WithParamInterface<DispatcherRow> {

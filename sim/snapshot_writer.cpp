@@ -1,0 +1,45 @@
+#include "sim/snapshot_writer.h"
+
+#include "sim/output_composer.h"
+#include "sim/png_file.h"
+
+namespace c812::sim {
+namespace {
+
+constexpr const char* kSuffix = ".png";
+constexpr std::size_t kSuffixLength = 4;
+
+} // namespace
+
+std::string SnapshotWriter::second_output_path(const std::string& path) {
+    return path.substr(0, path.size() - kSuffixLength) + "-2" + kSuffix;
+}
+
+bool SnapshotWriter::take(const std::string& path, std::vector<std::string>& written,
+                          std::string& error) {
+    written.clear();
+    if (path.size() <= kSuffixLength ||
+        path.compare(path.size() - kSuffixLength, kSuffixLength, kSuffix) != 0) {
+        error = "the file name must end in .png";
+        return false;
+    }
+    OutputComposer composer(chip_);
+    if (!composer.running(0)) {
+        error = "output 1 has no active area";
+        return false;
+    }
+    const std::string paths[2] = {path, second_output_path(path)};
+    for (int output = 0; output < 2; ++output) {
+        if (output == 1 && !composer.running(1))
+            break;
+        const std::string& file = paths[output];
+        if (!write_png(file, composer.compose(output))) {
+            error = "cannot write " + file;
+            return false;
+        }
+        written.push_back(file);
+    }
+    return true;
+}
+
+} // namespace c812::sim
