@@ -172,7 +172,8 @@ int main_program() {
     Send_ACK();
     int last_id[2];
     seed_last_ids(last_id);
-    while (g.Quit == 0) {
+    // A stop signal ends the loop as "quit" does, and the console is restored.
+    while (g.Quit == 0 && !g.os.console->stop_requested()) {
         if (!main_loop_pass(last_id) && g.os.idle_sleep_us > 0)
             g.os.clock->idle_us(g.os.idle_sleep_us);
     }

@@ -16,6 +16,8 @@
 #include "pipeline/output_timing.h"
 #include "platform/driver_abi.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 
 namespace c812 {
@@ -43,8 +45,11 @@ void load_gpio_module() {
 // The chip device node; the chip GPIO set-up follows on every open.
 int C81x_VIOC_Init() {
     g.C81x_fd = g.os.devices->open(kChipDevicePath, O_RDWR);
-    if (g.C81x_fd < 0)
+    if (g.C81x_fd < 0) {
         g.C81x_fd = -1;
+        // Without the chip every register reads 0 and no input is identified.
+        print_err("%s: cannot open: %s\n", kChipDevicePath, std::strerror(errno));
+    }
     return C81X_CPU_GPIO_Init();
 }
 

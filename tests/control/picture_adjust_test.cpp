@@ -4,6 +4,7 @@
 #include "app/main_loop.h"
 #include "control/picture_adjust.h"
 #include "core/globals.h"
+#include "support/case_name.h"
 #include "support/sim_fixture.h"
 
 #include <algorithm>
@@ -53,10 +54,6 @@ struct SetterCase {
 
 void PrintTo(const SetterCase& c, std::ostream* os) {
     *os << c.name;
-}
-
-std::string case_name(const testing::TestParamInfo<SetterCase>& info) {
-    return info.param.name;
 }
 
 class SetterTest : public PictureAdjustTest, public testing::WithParamInterface<SetterCase> {};
@@ -118,7 +115,7 @@ const SetterCase kSetters[] = {
     {"DeinterlacerOff", &Set_De_interlacing_Enable, &ParamStore::PM_IPEN, 0, 0, 1, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Setters, SetterTest, testing::ValuesIn(kSetters), case_name);
+INSTANTIATE_TEST_SUITE_P(Setters, SetterTest, testing::ValuesIn(kSetters), test::CaseName{});
 
 TEST_F(PictureAdjustTest, ContrastStoredThenAppliedProgramsAsTheDirectSetter) {
     Set_ContrastR(0, 150);
@@ -170,8 +167,7 @@ const SharpnessCase kSharpness[] = {
     {"BelowTheSoftestRow", 0xFFF4, 1920, 1920, 1, {24, 3, 5, 6, 6}, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Levels, SharpnessTest, testing::ValuesIn(kSharpness),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Levels, SharpnessTest, testing::ValuesIn(kSharpness), test::CaseName{});
 
 struct ScanModeCase {
     const char* name;
@@ -203,8 +199,7 @@ const ScanModeCase kScanModes[] = {
     {"NoRotationWithDeinterlacerOffKeepsIt", &Set_90Degree_Flip, 0, 1, 0, 0, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScanModeTest, testing::ValuesIn(kScanModes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ScanModeTest, testing::ValuesIn(kScanModes), test::CaseName{});
 
 TEST_F(PictureAdjustTest, BackgroundColourReachesTheChipWithoutABuild) {
     Set_Background_Color(0, 1);
