@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "color/clrm_table.h"
 #include "color/color_space.h"
 #include "color/gamma.h"
 #include "core/chip_access.h"
@@ -92,6 +93,8 @@ void IP00C812A_Init() {
     set_mct(1);
     set_color(0);
     set_color(1);
+    for (int c = 0; c < 2; ++c)
+        set_clrm(c, g.PM_CLRM1[c], g.PM_CLRM2[c], g.PM_CLRM3[c], kClrmWholeTable);
     g.PM_CNT_CLRM[0] = g.PM_CNT_CLRM[1] = 0;
     C81x_VIOC_Reg_Write(0x17, 0x74, 4, 0);
 }
