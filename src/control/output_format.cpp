@@ -271,6 +271,17 @@ void Set_Custom_Output_Timing_Set_All(int o, int id) {
     Set_CHA_CHB_Sync_II();
 }
 
+const CustomTimingSetter kCustomTimingSetters[kCustomTimingValues] = {
+    &Set_Custom_Output_Timing_H_Total,      &Set_Custom_Output_Timing_H_Active,
+    &Set_Custom_Output_Timing_H_Back_Porch, &Set_Custom_Output_Timing_H_Sync,
+    &Set_Custom_Output_Timing_H_Rate,       &Set_Custom_Output_Timing_H_Polarity,
+    &Set_Custom_Output_Timing_V_Total,      &Set_Custom_Output_Timing_V_Active,
+    &Set_Custom_Output_Timing_V_Back_Porch, &Set_Custom_Output_Timing_V_Sync,
+    &Set_Custom_Output_Timing_V_Rate,       &Set_Custom_Output_Timing_V_Polarity,
+    &Set_Custom_Output_Timing_Interlaced,   &Set_Custom_Output_Timing_H_Start,
+    &Set_Custom_Output_Timing_V_Start,      &Set_Custom_Output_Timing_Set_All,
+};
+
 void Set_Output_CH1_Format_Func() {
     const int w = wide_flag(g.PS_PANEL_ACT_HW);
     write_C812(kWideOutput, w, 0);

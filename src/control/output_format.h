@@ -37,6 +37,12 @@ void Set_Custom_Output_Timing_H_Start(int o, int v);
 void Set_Custom_Output_Timing_V_Start(int o, int v);
 void Set_Custom_Output_Timing_Set_All(int o, int id);
 
+// The custom timing operations by the host's value number: 0 H total ... 14
+// V start, 15 Set_All.
+inline constexpr int kCustomTimingValues = 16;
+using CustomTimingSetter = void (*)(int o, int v);
+extern const CustomTimingSetter kCustomTimingSetters[kCustomTimingValues];
+
 // Program an output from its stored timing: wide-output flag, clocks,
 // windows, LVDS mode, a picture build and the output restarts.
 void Set_Output_CH1_Format_Func();

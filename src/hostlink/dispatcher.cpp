@@ -54,18 +54,29 @@ constexpr WindowSetter kZoomWindow[4] = {&Set_Zoom_H, &Set_Zoom_V, &Set_Zoom_Pan
 constexpr WindowSetter kCropWindow[4] = {&Set_Crop_Width, &Set_Crop_Height, &Set_Crop_H_Start,
                                          &Set_Crop_V_Start};
 
-// Custom output timing values by b4 = 0..15.
-using TimingSetter = void (*)(int o, int v);
-constexpr TimingSetter kCustomTiming[16] = {
-    &Set_Custom_Output_Timing_H_Total,      &Set_Custom_Output_Timing_H_Active,
-    &Set_Custom_Output_Timing_H_Back_Porch, &Set_Custom_Output_Timing_H_Sync,
-    &Set_Custom_Output_Timing_H_Rate,       &Set_Custom_Output_Timing_H_Polarity,
-    &Set_Custom_Output_Timing_V_Total,      &Set_Custom_Output_Timing_V_Active,
-    &Set_Custom_Output_Timing_V_Back_Porch, &Set_Custom_Output_Timing_V_Sync,
-    &Set_Custom_Output_Timing_V_Rate,       &Set_Custom_Output_Timing_V_Polarity,
-    &Set_Custom_Output_Timing_Interlaced,   &Set_Custom_Output_Timing_H_Start,
-    &Set_Custom_Output_Timing_V_Start,      &Set_Custom_Output_Timing_Set_All,
+// Store-only window rows, by b4 = 0..3; b4 = 4 applies them with one rebuild.
+struct StoredWindowValue {
+    int (ParamStore::*value)[2];
+    bool is_signed;
 };
+
+constexpr StoredWindowValue kStoredOutputWindow[4] = {{&ParamStore::PM_OWIN_HW, false},
+                                                      {&ParamStore::PM_OWIN_VW, false},
+                                                      {&ParamStore::PM_OWIN_HST, true},
+                                                      {&ParamStore::PM_OWIN_VST, true}};
+constexpr StoredWindowValue kStoredInputWindow[4] = {{&ParamStore::PM_IWIN_HW, false},
+                                                     {&ParamStore::PM_IWIN_VW, false},
+                                                     {&ParamStore::PM_IWIN_HST, false},
+                                                     {&ParamStore::PM_IWIN_VST, false}};
+
+void store_or_apply_window(const StoredWindowValue (&values)[4], const Frame& f) {
+    if (f.b4 == 4) {
+        Set_Window_All_Func();
+    } else if (f.b4 >= 0 && f.b4 < 4) {
+        const StoredWindowValue& s = values[f.b4];
+        (g.*s.value)[current_channel()] = s.is_signed ? f.signed_v() : f.v();
+    }
+}
 
 // What the dispatcher does after a group's handler.
 struct GroupRule {
@@ -193,7 +204,6 @@ void Task_Multi_Window_Mode() {
 
 void Task_Scale_Mode() {
     Frame f = frame();
-    int c = current_channel();
     switch (f.b3) {
     case 0:
         set_window(kOutputWindow, f);
@@ -202,25 +212,7 @@ void Task_Scale_Mode() {
         Set_Scaling_Mode(f.b4);
         break;
     case 6:
-        switch (f.b4) {
-        case 0:
-            g.PM_OWIN_HW[c] = f.v();
-            break;
-        case 1:
-            g.PM_OWIN_VW[c] = f.v();
-            break;
-        case 2:
-            g.PM_OWIN_HST[c] = f.signed_v();
-            break;
-        case 3:
-            g.PM_OWIN_VST[c] = f.signed_v();
-            break;
-        case 4:
-            Set_Window_All_Func();
-            break;
-        default:
-            break;
-        }
+        store_or_apply_window(kStoredOutputWindow, f);
         break;
     default:
         break;
@@ -229,31 +221,12 @@ void Task_Scale_Mode() {
 
 void Task_Zoom_Mode() {
     Frame f = frame();
-    int c = current_channel();
     switch (f.b3) {
     case 0:
         set_window(kZoomWindow, f);
         break;
     case 2:
-        switch (f.b4) {
-        case 0:
-            g.PM_IWIN_HW[c] = f.v();
-            break;
-        case 1:
-            g.PM_IWIN_VW[c] = f.v();
-            break;
-        case 2:
-            g.PM_IWIN_HST[c] = f.v();
-            break;
-        case 3:
-            g.PM_IWIN_VST[c] = f.v();
-            break;
-        case 4:
-            Set_Window_All_Func();
-            break;
-        default:
-            break;
-        }
+        store_or_apply_window(kStoredInputWindow, f);
         break;
     default:
         break;
@@ -292,8 +265,8 @@ void Task_Output_Format() {
 
 void Task_Output_Timming() {
     Frame f = frame();
-    if (f.b3 == 4 && f.b4 >= 0 && f.b4 < 16)
-        kCustomTiming[f.b4](current_output(), f.v());
+    if (f.b3 == 4 && f.b4 >= 0 && f.b4 < kCustomTimingValues)
+        kCustomTimingSetters[f.b4](current_output(), f.v());
 }
 
 void Task_Video_Display_Mode() {

@@ -171,39 +171,32 @@ TEST_F(OutputFormatTest, CustomTimingIsStoredValueByValue) {
     EXPECT_TRUE(take_trace().empty()) << "nothing is programmed";
 }
 
-TEST_F(OutputFormatTest, SetAllPrintsTheValuesAndProgramsTheOutput) {
-    const int values[][2] = {{0, 1650}, {1, 1280}, {3, 40}, {2, 220},   {5, 0},  {6, 750},
-                             {7, 720},  {9, 5},    {8, 20}, {10, 6000}, {11, 0}, {12, 0}};
-    using Setter = void (*)(int, int);
-    const Setter setters[] = {
-        &Set_Custom_Output_Timing_H_Total,      &Set_Custom_Output_Timing_H_Active,
-        &Set_Custom_Output_Timing_H_Back_Porch, &Set_Custom_Output_Timing_H_Sync,
-        &Set_Custom_Output_Timing_H_Rate,       &Set_Custom_Output_Timing_H_Polarity,
-        &Set_Custom_Output_Timing_V_Total,      &Set_Custom_Output_Timing_V_Active,
-        &Set_Custom_Output_Timing_V_Back_Porch, &Set_Custom_Output_Timing_V_Sync,
-        &Set_Custom_Output_Timing_V_Rate,       &Set_Custom_Output_Timing_V_Polarity,
-        &Set_Custom_Output_Timing_Interlaced};
+TEST_F(OutputFormatTest, SetAllOfOutput2PrintsItsValuesAndProgramsIt) {
+    // 720x480p59.94 by value number, as the host sends them.
+    const int values[][2] = {{0, 858}, {1, 720}, {3, 62}, {2, 60},    {5, 1},  {6, 525},
+                             {7, 480}, {9, 6},   {8, 30}, {10, 5994}, {11, 1}, {12, 0}};
     for (const auto& v : values)
-        setters[v[0]](0, v[1]);
-    Set_Custom_Output_Timing_Set_All(0, 7);
+        kCustomTimingSetters[v[0]](1, v[1]);
+    g.PM_DISPLAY_MODE = 5;
+    kCustomTimingSetters[15](1, 4);
     const std::string expected = "Set_Output_Format : \n"
-                                 "PS_PANEL_HS_CYCL = 1650\n"
-                                 "PS_PANEL_HS_POL = 1\n"
-                                 "PS_PANEL_HS_W = 40\n"
-                                 "PS_PANEL_VS_CYCL = 750\n"
-                                 "PS_PANEL_VS_POL = 1\n"
-                                 "PS_PANEL_VS_W = 5\n"
-                                 "PS_PANEL_ACT_HST = 260\n"
-                                 "PS_PANEL_ACT_HW = 1280\n"
-                                 "PS_PANEL_ACT_VST = 25\n"
-                                 "PS_PANEL_ACT_VW = 720\n"
-                                 "PS_PANEL_ACT_POL = 1\n"
-                                 "PS_PANEL_SCANMODE = 0\n"
-                                 "Set_Output_Format ID = 7 output_1_PCLK = 37125000\n";
+                                 "P2_PANEL_HS_CYCL = 858\n"
+                                 "P2_PANEL_HS_POL = 0\n"
+                                 "P2_PANEL_HS_W = 62\n"
+                                 "P2_PANEL_VS_CYCL = 525\n"
+                                 "P2_PANEL_VS_POL = 0\n"
+                                 "P2_PANEL_VS_W = 6\n"
+                                 "P2_PANEL_ACT_HST = 122\n"
+                                 "P2_PANEL_ACT_HW = 720\n"
+                                 "P2_PANEL_ACT_VST = 36\n"
+                                 "P2_PANEL_ACT_VW = 480\n"
+                                 "P2_PANEL_ACT_POL = 1\n"
+                                 "P2_PANEL_SCANMODE = 0\n"
+                                 "Set_Output_Format ID = 4 output_2_PCLK = 26999972\n";
     EXPECT_EQ(console.out.substr(0, expected.size()), expected);
-    EXPECT_NEAR(board->synthesizer(0).frequency_hz(), 37.125e6, 2000.0);
-    EXPECT_EQ(g.PS_REG_POFBDIV, 8);
-    EXPECT_EQ(board->chip().stored(0x01, 0x0A, 2), 1648u) << "the raster reprogrammed";
+    EXPECT_EQ(g.P2_REG_POODIV, 1) << "below 50 MHz";
+    EXPECT_NEAR(board->synthesizer(1).frequency_hz(), 27e6, 2000.0);
+    EXPECT_EQ(board->chip().stored(0x0C, 0x0A, 2), 856u) << "output 2's raster reprogrammed";
 }
 
 TEST_F(OutputFormatTest, ZeroRateOrTotalsReachTheSynthesizerAsNoClock) {
