@@ -202,18 +202,7 @@ const FadeCase kFades[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FadeTest, testing::ValuesIn(kFades), test::CaseName{});
 
-class ColorKeyTest : public test::SimFixture {
-  protected:
-    void SetUp() override {
-        start_up();
-        set_up_both_channels();
-        take_trace();
-    }
-    int builds() {
-        auto t = take_trace();
-        return static_cast<int>(std::count(t.begin(), t.end(), kBegin));
-    }
-};
+using ColorKeyTest = test::StartedFixture;
 
 TEST_F(ColorKeyTest, EverySetterStoresAndRebuildsOnce) {
     Set_ColorKeyOnOff(0, 1, 1);

@@ -20,13 +20,8 @@ constexpr const char* kFrameWait = "W 17 74 4 000000F4";
 // The last write of the output timing, which a build makes before its frame wait.
 constexpr const char* kOutputStart = "W 01 50 1 000000F3";
 
-class PictureAdjustTest : public test::SimFixture {
+class PictureAdjustTest : public test::StartedFixture {
   protected:
-    void SetUp() override {
-        start_up();
-        set_up_both_channels();
-        take_trace();
-    }
     int stored(int bank, int reg, int width = 1) { return board->chip().stored(bank, reg, width); }
 };
 
@@ -221,7 +216,7 @@ TEST_F(PictureAdjustTest, AutoAdjustDropsTheStartOffsetsAndKeepsTheSignalId) {
     // The input window is the measured 1920x1080 picture again.
     EXPECT_EQ(g.PM_IWIN_HW[0], 1920);
     EXPECT_NE(id, 3);
-    EXPECT_EQ(count(take_trace(), kBuildBegin), 1);
+    EXPECT_EQ(builds(), 1);
 }
 
 } // namespace
