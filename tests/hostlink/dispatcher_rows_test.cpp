@@ -461,6 +461,17 @@ const DispatcherRow kRows[] = {
          EXPECT_EQ(g.PM_FREEZE[0], r.before.PM_FREEZE[0]);
          EXPECT_THAT(r.trace, Contains("W 12 1A 2 00000000"));
      }},
+    {"UploadOfTheModeTable", frame(0x9A, 2), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, kAck);
+         EXPECT_EQ(g.Firmware_C812A_Update, 1);
+         EXPECT_EQ(g.Update_Type, 1);
+     }},
+    {"UploadWithAnUnknownFunctionDoesNothing", frame(0x9A, 3), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, "");
+         EXPECT_EQ(g.Firmware_C812A_Update, 0);
+     }},
     {"ColourCorrectionBlueStartsChannel1sBlueWindow", frame(0x80, 10, 0, 5), 1, 0,
      [](const RowRun& r) {
          built_for_channel1<&ParamStore::PM_CLRM1, 5>(r);
