@@ -1,7 +1,6 @@
 // Picture builds as the host sees them: windows after start-up and the
 // register groups of every build in the trace.
 #include "e2e/program_runner.h"
-#include "e2e/trace_reading.h"
 
 #include <gtest/gtest.h>
 

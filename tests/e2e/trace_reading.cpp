@@ -2,8 +2,6 @@
 
 #include "e2e/program_runner.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,9 +10,6 @@
 namespace c812::e2e {
 namespace {
 
-constexpr const char* kBuildBegin = "W 00 04 2 00004924";
-constexpr const char* kBuildEnd = "W 00 04 2 00001D49";
-constexpr const char* kFrameWait = "W 17 74 4 000000F4";
 constexpr int kMarkerBank = 0xFE;
 
 // Chip GPIO output rows: bank 0x17, register 0x17 + pin / 8.
@@ -42,28 +37,6 @@ bool is_marker(const std::string& line) {
 }
 
 } // namespace
-
-int count_bracketed_builds(const std::vector<std::string>& trace) {
-    int builds = 0;
-    bool open = false;
-    bool waiting_for_frame = false;
-    for (const std::string& line : trace) {
-        if (line == kBuildBegin) {
-            EXPECT_FALSE(open) << "a build began inside another";
-            EXPECT_FALSE(waiting_for_frame) << "a build ended without the output-frame wait";
-            open = true;
-            ++builds;
-        } else if (line == kBuildEnd && open) {
-            open = false;
-            waiting_for_frame = true;
-        } else if (line == kFrameWait) {
-            waiting_for_frame = false;
-        }
-    }
-    EXPECT_FALSE(open);
-    EXPECT_FALSE(waiting_for_frame);
-    return builds;
-}
 
 std::vector<SynthesizerWord> synthesizer_words(const std::vector<std::string>& trace) {
     bool level[64] = {};

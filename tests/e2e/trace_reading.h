@@ -1,4 +1,4 @@
-// What a trace of the program shows: picture builds, the clocks the
+// What a trace of the program shows beyond its builds: the clocks the
 // synthesizers were set to, and the stretches between a test's markers.
 #pragma once
 
@@ -6,10 +6,6 @@
 #include <vector>
 
 namespace c812::e2e {
-
-// Number of builds; every build must end its group and then wait for an
-// output frame (checked).
-int count_bracketed_builds(const std::vector<std::string>& trace);
 
 // One word latched by a clock synthesizer, decoded from the chip GPIO writes
 // of a whole trace, with the part of the trace (see split_at_markers) it
