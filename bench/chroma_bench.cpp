@@ -17,6 +17,6 @@ void BM_Chroma(benchmark::State& state) {
         requests = work.run(bench);
     state.counters["requests"] = static_cast<double>(requests);
 }
-BENCHMARK(BM_Chroma)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Chroma)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 
 } // namespace

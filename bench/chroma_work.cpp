@@ -2,7 +2,10 @@
 
 #include "app/startup.h"
 #include "color/clrm_table.h"
+#include "color/clrm_warp.h"
 #include "core/chip_access.h"
+
+#include <cstdint>
 
 namespace c812::bench {
 namespace {
@@ -25,6 +28,17 @@ SixAxisSettings with_gains(double gain, int hue) {
     return s;
 }
 
+// Keeps the computed entries from being optimised away.
+volatile std::uint32_t sink;
+
+template <typename Entry> std::size_t compute_table(Entry entry) {
+    std::uint32_t all = 0;
+    for (int i = 0; i < kChromaTableEntries; ++i)
+        all ^= entry(i / kChromaTableSize, i % kChromaTableSize);
+    sink = all;
+    return 0;
+}
+
 } // namespace
 
 void prepare_chroma(BenchBoard& /*bench*/) {
@@ -43,6 +57,11 @@ const std::vector<ChromaWork>& chroma_works() {
          [](BenchBoard& b) {
              return requests_of(b, [] { set_clrm(0, 128, 128, 128, kClrmWholeTable); });
          }},
+        {"memory-colour arithmetic only, amounts 128",
+         [](BenchBoard&) {
+             ClrmRegions regions = clrm_regions(128, 128, 128);
+             return compute_table([&](int r, int c) { return clrm_entry(regions, r, c); });
+         }},
         {"set_uvlut neutral",
          [](BenchBoard& b) { return requests_of(b, [] { set_uvlut(0, with_gains(1.0, 0)); }); }},
         {"set_uvlut gains 1.2-1.7, shifts",
@@ -50,6 +69,11 @@ const std::vector<ChromaWork>& chroma_works() {
         {"set_uvlut gains 655.35",
          [](BenchBoard& b) {
              return requests_of(b, [] { set_uvlut(0, with_gains(655.35 - 0.5, 0)); });
+         }},
+        {"six-axis arithmetic only, gains 655.35",
+         [](BenchBoard&) {
+             SixAxisSettings s = with_gains(655.35 - 0.5, 0);
+             return compute_table([&](int r, int c) { return uvlut_entry(s, r, c); });
          }},
         {"continuation step (blue row, amounts 128)",
          [](BenchBoard& b) {

@@ -22,8 +22,9 @@ struct ChromaWork {
 void prepare_chroma(BenchBoard& bench);
 
 // A whole memory-colour table (amounts 0 and all three at 128), the six-axis
-// table (neutral, realistic gains, the largest gains), and one continuation
-// step of a blue-window update with all three amounts set.
+// table (neutral, realistic gains, the largest gains), the arithmetic of both
+// tables without the register writes, and one continuation step of a
+// blue-window update with all three amounts set.
 const std::vector<ChromaWork>& chroma_works();
 
 } // namespace c812::bench
