@@ -254,8 +254,6 @@ TEST(HostToolUpload, ATableUploadIsInstalledByteForByteWithAProgressBarOnATermin
     ToolRun r = run_tool({"--sim", "--timeout", "2000", "--sim-dir", (d.path() / "board").string(),
                           "upload", "table", (d.path() / "new.csv").string()},
                          true);
-    if (r.status == 4 && r.err.find("did not accept the upload command") != std::string::npos)
-        GTEST_SKIP() << "the board does not take uploads yet";
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(file_text(d.path() / "board" / "ORVANTA_SigModeTBL.csv"), table);
     EXPECT_NE(r.err.find("\r["), std::string::npos) << r.err;
