@@ -167,8 +167,6 @@ TEST(HostToolOnSimulatedBoard, LayoutAndOutputFormatAreSetByName) {
     ToolRun r =
         run_tool({"--sim", "set", "layout=sbs", "output-format=1280x720p60", "--output", "2", "get",
                   "layout", "output-format", "timing-htotal", "timing-vactive", "--output", "2"});
-    if (r.status == 3 && r.err.find("the board kept") != std::string::npos)
-        GTEST_SKIP() << "the board does not set layouts and output formats yet: " << r.err;
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "layout: sbs\noutput-format: 4 (1280x720p60)\ntiming-htotal: 1650 px\n"
                      "timing-vactive: 720 lines\n");
