@@ -1,5 +1,7 @@
 #include "e2e/program_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -260,6 +262,35 @@ std::vector<std::string> lines_of(const std::filesystem::path& path) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+namespace {
+// The update-control writes around a picture build, and the output-frame wait after it.
+constexpr const char* kBuildBegin = "W 00 04 2 00004924";
+constexpr const char* kBuildEnd = "W 00 04 2 00001D49";
+constexpr const char* kFrameWait = "W 17 74 4 000000F4";
+} // namespace
+
+int count_bracketed_builds(const std::vector<std::string>& trace) {
+    int builds = 0;
+    bool open = false;
+    bool waiting_for_frame = false;
+    for (const std::string& line : trace) {
+        if (line == kBuildBegin) {
+            EXPECT_FALSE(open) << "a build began inside another";
+            EXPECT_FALSE(waiting_for_frame) << "a build ended without the output-frame wait";
+            open = true;
+            ++builds;
+        } else if (line == kBuildEnd && open) {
+            open = false;
+            waiting_for_frame = true;
+        } else if (line == kFrameWait) {
+            waiting_for_frame = false;
+        }
+    }
+    EXPECT_FALSE(open);
+    EXPECT_FALSE(waiting_for_frame);
+    return builds;
 }
 
 } // namespace c812::e2e

@@ -86,4 +86,8 @@ std::string indexed_reply(int b4, int value);
 // The lines of a file the program wrote (its trace).
 std::vector<std::string> lines_of(const std::filesystem::path& path);
 
+// Number of picture builds in a trace; every build ends its group and then
+// waits for an output frame (checked as it counts).
+int count_bracketed_builds(const std::vector<std::string>& trace);
+
 } // namespace c812::e2e
