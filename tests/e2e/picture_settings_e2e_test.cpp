@@ -71,7 +71,6 @@ class Session {
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
-    // Register 0 would read back the bank selection; 1 and 2 read 0.
     // Register 0 would read back the bank selection; registers 1 and 2 read 0.
     void mark(int n) { EXPECT_EQ(program_.query(marker_frame(n)), ":FRVC0601000000"); }
 
