@@ -13,7 +13,7 @@ constexpr int kMaxWidth = 4;
 // Chip GPIO wiring of the board devices.
 constexpr int kGenlockStrapPin = 20;
 constexpr SynthesizerPins kSynthesizerPins[3] = {{23, 24, 25}, {23, 24, 26}, {27, 28, 29}};
-// The I2C bus nodes, by bus number; they are always there.
+// The I2C bus nodes, by bus number; both there unless the board file removes them.
 constexpr std::string_view kI2cNodes[kI2cBusCount] = {"/dev/i2c-0", "/dev/i2c-1"};
 
 } // namespace
@@ -26,6 +26,8 @@ Board::Board(const BoardConfig& config, Clock& clock)
       clock_mux_(chip_.gpio()), i2c_(board_i2c_buses(config.i2c_present)) {
     for (ClockSynthesizer& synthesizer : synthesizers_)
         chip_.gpio().add_listener(synthesizer);
+    for (I2cBus& bus : i2c_)
+        bus.keep_transfers(false);
     chip_.gpio().drive_externally(kGenlockStrapPin, config.genlock_circuit);
     // Output 1's PLL runs from synthesizer 0 (the genlock clock behind the
     // multiplexer is not modelled); before its first word it stands at 27 MHz.
@@ -40,8 +42,22 @@ void Board::set_shell(const SimShell& shell, const std::filesystem::path& home) 
     gpio_node_ = (home / kGpioNodeName).lexically_normal();
 }
 
+void Board::record_requests() {
+    recording_ = true;
+    for (I2cBus& bus : i2c_)
+        bus.keep_transfers(true);
+}
+
 const DeviceSetting& Board::setting(Node node) const {
-    return node == Node::gpio ? config_.gpio : config_.chip;
+    switch (node) {
+    case Node::gpio:
+        return config_.gpio;
+    case Node::i2c:
+        return config_.i2c;
+    case Node::chip:
+        break;
+    }
+    return config_.chip;
 }
 
 // The GPIO node exists once its driver is loaded and the node was made.
@@ -71,7 +87,7 @@ void Board::apply_due_events() {
 int Board::open(const char* path, int) {
     apply_due_events();
     for (int bus = 0; bus < kI2cBusCount; ++bus) {
-        if (path != nullptr && path == kI2cNodes[bus]) {
+        if (path != nullptr && path == kI2cNodes[bus] && config_.i2c.present) {
             int fd = next_fd_++;
             i2c_fds_[fd] = bus;
             return fd;
@@ -179,6 +195,11 @@ int Board::i2c_request(int bus, unsigned long request, void* arg) {
     }
     if (arg == nullptr) {
         errno = EFAULT;
+        return -1;
+    }
+    // A failing bus: no device acknowledges any more.
+    if (next_request_fails(Node::i2c)) {
+        errno = ENXIO;
         return -1;
     }
     return i2c_[static_cast<std::size_t>(bus)].transfer(

@@ -63,12 +63,13 @@ class Board : public Devices {
     const HostGpio& host_gpio() const { return host_gpio_; }
     // The chip requests served, in order, kept only from record_requests()
     // on: a board that runs for days must keep its memory flat.
-    void record_requests() { recording_ = true; }
+    // The I2C buses' transfers are kept from then on as well.
+    void record_requests();
     const std::vector<ChipRequest>& requests() const { return requests_; }
     void clear_requests() { requests_.clear(); }
 
   private:
-    enum class Node { chip, gpio };
+    enum class Node { chip, gpio, i2c };
     struct NodeState {
         int requests = 0; // counted from 1, failed ones included
     };

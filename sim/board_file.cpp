@@ -254,11 +254,11 @@ class LineParser {
             if (!fitted)
                 return bad_value(key, value);
             config_.genlock_circuit = *fitted;
-        } else if (key == "device.chip" || key == "device.gpio") {
-            auto device = parse_device(value);
-            if (!device)
+        } else if (DeviceSetting* device = device_setting(key)) {
+            auto parsed = parse_device(value);
+            if (!parsed)
                 return bad_value(key, value);
-            (key == "device.chip" ? config_.chip : config_.gpio) = *device;
+            *device = *parsed;
         } else if (auto address = i2c_device(key)) {
             auto present = parse_choice(value, "present", "absent");
             if (!present)
@@ -268,6 +268,16 @@ class LineParser {
             return unknown_key(key);
         }
         return {};
+    }
+
+    DeviceSetting* device_setting(std::string_view key) {
+        if (key == "device.chip")
+            return &config_.chip;
+        if (key == "device.gpio")
+            return &config_.gpio;
+        if (key == "device.i2c")
+            return &config_.i2c;
+        return nullptr;
     }
 
     BoardConfig& config_;

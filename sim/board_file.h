@@ -34,6 +34,9 @@ struct BoardConfig {
     bool genlock_circuit = false;
     DeviceSetting chip;
     DeviceSetting gpio;
+    // Both I2C bus nodes together: absent nodes, or transfers failing from the
+    // N-th on (counted over both buses).
+    DeviceSetting i2c;
     // I2C devices set by "i2c.B.AA": (bus, address field) -> answers. Devices
     // not listed are fitted.
     std::map<std::pair<int, int>, bool> i2c_present;

@@ -69,7 +69,8 @@ int I2cBus::transfer(const i2c_rdwr_ioctl_data& request) {
             break;
     }
     record.failed = error != 0;
-    transfers_.push_back(record);
+    if (keep_transfers_)
+        transfers_.push_back(record);
     if (record.failed) {
         errno = error;
         return -1;

@@ -48,10 +48,13 @@ class I2cBus {
 
     const std::vector<I2cTransfer>& transfers() const { return transfers_; }
     void clear_transfers() { transfers_.clear(); }
+    // Transfers are recorded unless a long run turns the record off.
+    void keep_transfers(bool keep) { keep_transfers_ = keep; }
 
   private:
     std::map<int, I2cDevice> devices_;
     std::vector<I2cTransfer> transfers_;
+    bool keep_transfers_ = true;
 };
 
 // The board's buses: on bus 0 the receiver of input 1 (0x90) and the front

@@ -358,7 +358,7 @@ void set_display_window_Dual_In(int channel, int ihst, int ihw, int ivst, int iv
     write_C812(kDisplayWidth, second_width, 1);
     both.write(kDisplayVStart, display_vstart(p, ovst, vup));
 
-    auto vertical_down = [&] {
+    auto vertical_down = [&, c = c] {
         both.write(kCaptureVStart, vstart);
         both.write(kCaptureHeight, g.PI_ACT_VW[c] + 6);
     };

@@ -35,6 +35,7 @@ input.3 = none
 genlock_circuit = yes
 device.chip = fail-after=120
 device.gpio = absent
+device.i2c = fail-after=7
 i2c.0.90 = present
 i2c.1.9A = absent
 at 4.5 input.0 = none
@@ -69,6 +70,7 @@ at 1 input.3 = 720x576i50
     EXPECT_TRUE(c.genlock_circuit);
     EXPECT_EQ(c.chip, (DeviceSetting{true, 120}));
     EXPECT_EQ(c.gpio, (DeviceSetting{false, 0}));
+    EXPECT_EQ(c.i2c, (DeviceSetting{true, 7}));
     EXPECT_EQ(c.i2c_present,
               (std::map<std::pair<int, int>, bool>{{{0, 0x90}, true}, {{1, 0x9A}, false}}));
     ASSERT_EQ(c.events.size(), 2u);

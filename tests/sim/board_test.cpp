@@ -166,6 +166,50 @@ TEST(BoardTest, ChipRequestsFailFromTheNthOn) {
     EXPECT_EQ(board.requests()[4], (ChipRequest{Kind::select, 0x06, 0x00, 1, 0x06, true}));
 }
 
+// Both buses count together; a failing transfer is not acknowledged and
+// reaches no device.
+TEST(BoardTest, I2cTransfersFailFromTheNthOn) {
+    ManualClock clock;
+    Board board(config_with("device.i2c = fail-after=2"), clock);
+    board.record_requests();
+    std::uint8_t index = 0x10;
+    i2c_msg message{0x90, 0, 1, &index};
+    i2c_rdwr_ioctl_data request{&message, 1};
+    int bus0 = board.open("/dev/i2c-0", O_RDWR);
+    int bus1 = board.open("/dev/i2c-1", O_RDWR);
+    EXPECT_EQ(board.ioctl(bus0, I2C_RDWR, &request), 1);
+    errno = 0;
+    EXPECT_EQ(board.ioctl(bus1, I2C_RDWR, &request), -1);
+    EXPECT_EQ(errno, ENXIO);
+    EXPECT_EQ(board.ioctl(bus0, I2C_RDWR, &request), -1);
+    EXPECT_EQ(board.i2c(0).transfers().size(), 1u);
+    EXPECT_TRUE(board.i2c(1).transfers().empty());
+}
+
+TEST(BoardTest, AbsentI2cNodesDoNotOpen) {
+    ManualClock clock;
+    Board board(config_with("device.i2c = absent"), clock);
+    errno = 0;
+    EXPECT_EQ(board.open("/dev/i2c-0", O_RDWR), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(board.open("/dev/i2c-1", O_RDWR), -1);
+}
+
+// A long-running board keeps no records.
+TEST(BoardTest, KeepsNoRecordsUnlessAsked) {
+    ManualClock clock;
+    Board board(clock);
+    Driver d(board);
+    EXPECT_EQ(d.select(0x05), 0);
+    EXPECT_EQ(d.read(0x10, 1), 0);
+    std::uint8_t index = 0x10;
+    i2c_msg message{0x90, 0, 1, &index};
+    i2c_rdwr_ioctl_data request{&message, 1};
+    EXPECT_EQ(board.ioctl(board.open("/dev/i2c-0", O_RDWR), I2C_RDWR, &request), 1);
+    EXPECT_TRUE(board.requests().empty());
+    EXPECT_TRUE(board.i2c(0).transfers().empty());
+}
+
 TEST(BoardTest, TimelineEventsApplyAtTheFirstRequestAfterTheirTime) {
     ManualClock clock;
     Board board(config_with("at 1.5 input.0 = none\nat 3 input.1 = 1920x1080i50\n"), clock);

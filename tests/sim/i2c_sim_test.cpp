@@ -33,8 +33,9 @@ int rdwr(Devices& devices, int fd, std::vector<i2c_msg>& messages) {
 
 class I2cSimTest : public ::testing::Test {
   protected:
-    explicit I2cSimTest(const BoardConfig& config = default_board_config())
-        : board(config, clock) {}
+    explicit I2cSimTest(const BoardConfig& config = default_board_config()) : board(config, clock) {
+        board.record_requests();
+    }
 
     ManualClock clock;
     Board board;

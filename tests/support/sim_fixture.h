@@ -1,63 +1,12 @@
-// In-process test bench: the whole program state reset, wired to a simulated
-// board on a manual clock, a string console and the simulated shell, in a
-// scratch working directory that holds the shipped mode table.
+// In-process test fixture: the bench of sim_bench.h for each test.
 #pragma once
 
-#include "core/globals.h"
-#include "platform/trace.h"
-#include "sim/board.h"
-#include "sim/board_file.h"
-#include "sim/sim_clock.h"
-#include "sim/sim_shell.h"
-#include "support/mode_rows.h"
-#include "support/test_console.h"
+#include "support/sim_bench.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <memory>
-#include <sstream>
-#include <string>
-#include <vector>
 
 namespace c812::test {
 
-class SimFixture : public ::testing::Test {
-  protected:
-    SimFixture();
-    ~SimFixture() override;
-
-    // Fresh program state on a fresh board; the trace starts empty.
-    void reset(const sim::BoardConfig& config = sim::default_board_config());
-    // Start-up up to the loop: System_Init as main runs it.
-    void start_up();
-    // The trace lines written since the last call.
-    std::vector<std::string> take_trace();
-    // Replaces the mode table in the working directory.
-    void write_mode_table(const std::string& text);
-    // Writes the rows as the mode table and loads it.
-    void load_mode_table(const std::vector<ModeRow>& rows);
-    // Puts other devices (a FakeChip) in the board's place, traced alike.
-    void use_devices(Devices& devices);
-    // The chip opened and its bank cache set, as start-up does first.
-    void open_chip();
-    // Output and memory defaults and the setting defaults, without chip access.
-    void write_defaults();
-    // Starts the output and the trace afresh.
-    void forget_output();
-
-    std::filesystem::path work_dir;
-    std::filesystem::path home_dir;
-    sim::ManualClock clock;
-    StringConsole console;
-    std::unique_ptr<sim::Board> board;
-    std::unique_ptr<sim::SimShell> shell;
-
-  private:
-    std::filesystem::path previous_dir_;
-    std::ostringstream trace_text_;
-    std::unique_ptr<TraceLog> trace_;
-    std::unique_ptr<TracingDevices> traced_devices_;
-    std::unique_ptr<TracingShell> traced_shell_;
-};
+class SimFixture : public ::testing::Test, public SimBench {};
 
 } // namespace c812::test
