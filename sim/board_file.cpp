@@ -44,18 +44,24 @@ template <typename T> std::optional<T> parse_number(std::string_view s, int base
     return value;
 }
 
-// Whole-number fields of the key=value timing form.
+// Whole-number fields of the key=value timing form and their ranges. The
+// ranges keep every sum of fields inside an int.
 struct IntField {
     std::string_view key;
     int VideoTiming::*member;
     bool required;
+    int min, max;
 };
 
 constexpr IntField kIntFields[] = {
-    {"htotal", &VideoTiming::htotal, true},      {"vtotal", &VideoTiming::vtotal, true},
-    {"width", &VideoTiming::width, true},        {"height", &VideoTiming::height, true},
-    {"hstart", &VideoTiming::hstart, true},      {"vstart", &VideoTiming::vstart, true},
-    {"hsync", &VideoTiming::hsync_width, false}, {"vsync", &VideoTiming::vsync_width, false},
+    {"htotal", &VideoTiming::htotal, true, 1, kMaxTotal},
+    {"vtotal", &VideoTiming::vtotal, true, 1, kMaxTotal},
+    {"width", &VideoTiming::width, true, 1, kMaxTotal},
+    {"height", &VideoTiming::height, true, 1, kMaxTotal},
+    {"hstart", &VideoTiming::hstart, true, 0, kMaxTotal},
+    {"vstart", &VideoTiming::vstart, true, 0, kMaxTotal},
+    {"hsync", &VideoTiming::hsync_width, false, 1, kMaxTotal},
+    {"vsync", &VideoTiming::vsync_width, false, 1, kMaxTotal},
 };
 
 std::optional<bool> parse_choice(std::string_view s, std::string_view yes, std::string_view no) {
@@ -66,48 +72,68 @@ std::optional<bool> parse_choice(std::string_view s, std::string_view yes, std::
     return std::nullopt;
 }
 
-bool consistent(const VideoTiming& t) {
-    return t.htotal > 0 && t.htotal <= kMaxTotal && t.vtotal > 0 && t.vtotal <= kMaxTotal &&
-           t.width > 0 && t.height > 0 && t.hstart >= 0 && t.vstart >= 0 &&
-           t.hstart + t.width <= t.htotal && t.height <= t.vtotal && t.vstart < t.vtotal &&
-           t.hsync_width > 0 && t.hsync_width < t.htotal && t.vsync_width > 0 &&
-           t.vsync_width < t.vtotal && std::isfinite(t.rate) && t.rate > 0.0 &&
-           t.rate <= kMaxRateHz;
+std::string field_error(std::string_view key, std::string_view what) {
+    return "field '" + std::string(key) + "' " + std::string(what);
 }
 
-std::optional<VideoTiming> parse_timing_fields(std::string_view text) {
-    VideoTiming t{};
+// The fields each in range; what they must satisfy together.
+std::string inconsistency(const VideoTiming& t) {
+    if (t.hstart + t.width > t.htotal)
+        return "fields 'hstart' + 'width' exceed 'htotal'";
+    if (t.height > t.vtotal)
+        return "field 'height' exceeds 'vtotal'";
+    if (t.vstart >= t.vtotal)
+        return "field 'vstart' must be below 'vtotal'";
+    if (t.hsync_width >= t.htotal)
+        return "field 'hsync' must be below 'htotal'";
+    if (t.vsync_width >= t.vtotal)
+        return "field 'vsync' must be below 'vtotal'";
+    return {};
+}
+
+// The key=value timing form; empty on success, else what is wrong.
+std::string parse_timing_fields(std::string_view text, VideoTiming& t) {
+    t = VideoTiming{};
     bool seen_int[std::size(kIntFields)] = {};
     bool seen_rate = false;
     std::optional<bool> interlaced, hpol, vpol;
+    struct Choice {
+        std::string_view key, yes, no;
+        std::optional<bool>& value;
+    };
+    const Choice choices[] = {
+        {"scan", "i", "p", interlaced}, {"hpol", "+", "-", hpol}, {"vpol", "+", "-", vpol}};
     for (std::string_view item = next_word(text); !item.empty(); item = next_word(text)) {
         std::size_t eq = item.find('=');
         if (eq == std::string_view::npos)
-            return std::nullopt;
+            return "'" + std::string(item) + "' is no field=value";
         std::string_view key = item.substr(0, eq);
         std::string_view value = item.substr(eq + 1);
         auto field = std::find_if(std::begin(kIntFields), std::end(kIntFields),
                                   [key](const IntField& f) { return f.key == key; });
+        auto choice = std::find_if(std::begin(choices), std::end(choices),
+                                   [key](const Choice& c) { return c.key == key; });
         if (field != std::end(kIntFields)) {
             auto n = parse_number<int>(value);
-            if (!n)
-                return std::nullopt;
+            if (!n || *n < field->min || *n > field->max)
+                return field_error(key, "must be a whole number from " +
+                                            std::to_string(field->min) + " to " +
+                                            std::to_string(field->max));
             t.*(field->member) = *n;
             seen_int[field - std::begin(kIntFields)] = true;
         } else if (key == "rate") {
             auto r = parse_number<double>(value);
-            if (!r)
-                return std::nullopt;
+            if (!r || !std::isfinite(*r) || *r <= 0.0 || *r > kMaxRateHz)
+                return field_error(key, "must be above 0 and at most 1000 (Hz)");
             t.rate = *r;
             seen_rate = true;
-        } else if (key == "scan") {
-            interlaced = parse_choice(value, "i", "p");
-        } else if (key == "hpol") {
-            hpol = parse_choice(value, "+", "-");
-        } else if (key == "vpol") {
-            vpol = parse_choice(value, "+", "-");
+        } else if (choice != std::end(choices)) {
+            choice->value = parse_choice(value, choice->yes, choice->no);
+            if (!choice->value)
+                return field_error(key, "must be " + std::string(choice->yes) + " or " +
+                                            std::string(choice->no));
         } else {
-            return std::nullopt;
+            return "unknown field '" + std::string(key) + "'";
         }
     }
     auto seen = [&seen_int](std::string_view key) {
@@ -118,9 +144,12 @@ std::optional<VideoTiming> parse_timing_fields(std::string_view text) {
     };
     for (const IntField& f : kIntFields)
         if (f.required && !seen(f.key))
-            return std::nullopt;
-    if (!seen_rate || !interlaced || !hpol || !vpol)
-        return std::nullopt;
+            return field_error(f.key, "missing");
+    if (!seen_rate)
+        return field_error("rate", "missing");
+    for (const Choice& c : choices)
+        if (!c.value)
+            return field_error(c.key, "missing");
     t.interlaced = *interlaced;
     t.hsync_positive = *hpol;
     t.vsync_positive = *vpol;
@@ -129,21 +158,28 @@ std::optional<VideoTiming> parse_timing_fields(std::string_view text) {
         t.hsync_width = std::max(1, t.hstart / 4);
     if (!seen("vsync"))
         t.vsync_width = std::max(1, t.vstart / 5);
-    if (!consistent(t))
-        return std::nullopt;
-    return t;
+    return inconsistency(t);
 }
 
-// A built-in name, "none", or the key=value form.
-std::optional<Signal> parse_signal(std::string_view value) {
-    if (value == "none")
-        return Signal{};
-    if (value.find('=') != std::string_view::npos)
-        if (auto t = parse_timing_fields(value))
-            return Signal{*t};
-    if (auto t = builtin_timing(value))
-        return Signal{*t};
-    return std::nullopt;
+// A built-in name, "none", or the key=value form; empty on success, else
+// what is wrong.
+std::string parse_signal(std::string_view value, Signal& signal) {
+    if (value == "none") {
+        signal = Signal{};
+        return {};
+    }
+    if (value.find('=') != std::string_view::npos) {
+        VideoTiming t;
+        std::string error = parse_timing_fields(value, t);
+        if (error.empty())
+            signal = Signal{t};
+        return error;
+    }
+    if (auto t = builtin_timing(value)) {
+        signal = Signal{*t};
+        return {};
+    }
+    return "unknown timing '" + std::string(value) + "'";
 }
 
 std::optional<DeviceSetting> parse_device(std::string_view value) {
@@ -224,18 +260,18 @@ class LineParser {
     static std::string bad_value(std::string_view key, std::string_view value) {
         return "bad value '" + std::string(value) + "' for " + std::string(key);
     }
-    static std::string bad_timing(std::string_view value) {
-        return "bad timing '" + std::string(value) + "'";
+    static std::string bad_timing(std::string_view key, const std::string& error) {
+        return std::string(key) + ": " + error;
     }
 
     std::string event(std::int64_t at_us, std::string_view key, std::string_view value) {
         auto port = input_port(key);
         if (!port)
             return unknown_key(key);
-        auto signal = parse_signal(value);
-        if (!signal)
-            return bad_timing(value);
-        TimelineEvent e{at_us, *port, *signal};
+        Signal signal;
+        if (std::string error = parse_signal(value, signal); !error.empty())
+            return bad_timing(key, error);
+        TimelineEvent e{at_us, *port, signal};
         auto later = std::upper_bound(
             config_.events.begin(), config_.events.end(), at_us,
             [](std::int64_t t, const TimelineEvent& other) { return t < other.at_us; });
@@ -245,10 +281,10 @@ class LineParser {
 
     std::string setting(std::string_view key, std::string_view value) {
         if (auto port = input_port(key)) {
-            auto signal = parse_signal(value);
-            if (!signal)
-                return bad_timing(value);
-            config_.inputs[static_cast<std::size_t>(*port)] = *signal;
+            Signal signal;
+            if (std::string error = parse_signal(value, signal); !error.empty())
+                return bad_timing(key, error);
+            config_.inputs[static_cast<std::size_t>(*port)] = signal;
         } else if (key == "genlock_circuit") {
             auto fitted = parse_choice(value, "yes", "no");
             if (!fitted)

@@ -25,6 +25,7 @@ ChipModel::ChipModel(Clock& clock, const std::array<Signal, kInputPorts>& inputs
     routing_.attach(routes_);
     osd_.attach(routes_);
     histogram_.attach(routes_);
+    chroma_table_.attach(routes_);
 }
 
 std::uint32_t ChipModel::read(int bank, int reg, int width) {

@@ -8,6 +8,7 @@
 #include "sim/chip_gpio.h"
 #include "sim/chip_inputs.h"
 #include "sim/chip_status.h"
+#include "sim/chroma_table.h"
 #include "sim/ddr_memory.h"
 #include "sim/frame_capture.h"
 #include "sim/further_inputs.h"
@@ -57,6 +58,11 @@ class ChipModel {
     ChipGpio& gpio() { return gpio_; }
     const ChipGpio& gpio() const { return gpio_; }
 
+    // The chroma lookup table of each channel as the program wrote it.
+    const ChromaTable::Table& chroma_table(int channel) const {
+        return chroma_table_.table(channel);
+    }
+
     // Output 1's frame timing, which paces the output frame bit.
     OutputFrame& output_frame() { return output_frame_; }
 
@@ -89,6 +95,7 @@ class ChipModel {
     InputRouting routing_;
     OsdEngine osd_;
     HistogramCounters histogram_;
+    ChromaTable chroma_table_;
 };
 
 } // namespace c812::sim

@@ -1,6 +1,7 @@
 #include "app/main_loop.h"
 
 #include "app/startup.h"
+#include "color/clrm_table.h"
 #include "control/input_selection.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
@@ -151,6 +152,7 @@ bool main_loop_pass(int last_id[2]) {
     busy |= poll_change_bits(1);
     busy |= identify(0, last_id);
     busy |= identify(1, last_id);
+    busy |= continue_clrm();
     // The histogram redraw is steady background work: it does not keep an idle loop awake.
     for (int c = 0; c < 2; ++c) {
         if (g.PM_DIS_HISTOGRAM[c] != 0)
@@ -172,7 +174,8 @@ int main_program() {
     Send_ACK();
     int last_id[2];
     seed_last_ids(last_id);
-    while (g.Quit == 0) {
+    // A stop signal ends the loop as "quit" does, and the console is restored.
+    while (g.Quit == 0 && !g.os.console->stop_requested()) {
         if (!main_loop_pass(last_id) && g.os.idle_sleep_us > 0)
             g.os.clock->idle_us(g.os.idle_sleep_us);
     }

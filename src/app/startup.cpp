@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "color/clrm_table.h"
 #include "color/color_space.h"
 #include "color/gamma.h"
 #include "core/chip_access.h"
@@ -16,6 +17,8 @@
 #include "pipeline/output_timing.h"
 #include "platform/driver_abi.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 
 namespace c812 {
@@ -43,8 +46,11 @@ void load_gpio_module() {
 // The chip device node; the chip GPIO set-up follows on every open.
 int C81x_VIOC_Init() {
     g.C81x_fd = g.os.devices->open(kChipDevicePath, O_RDWR);
-    if (g.C81x_fd < 0)
+    if (g.C81x_fd < 0) {
         g.C81x_fd = -1;
+        // Without the chip every register reads 0 and no input is identified.
+        print_err("%s: cannot open: %s\n", kChipDevicePath, std::strerror(errno));
+    }
     return C81X_CPU_GPIO_Init();
 }
 
@@ -87,6 +93,8 @@ void IP00C812A_Init() {
     set_mct(1);
     set_color(0);
     set_color(1);
+    for (int c = 0; c < 2; ++c)
+        set_clrm(c, g.PM_CLRM1[c], g.PM_CLRM2[c], g.PM_CLRM3[c], kClrmWholeTable);
     g.PM_CNT_CLRM[0] = g.PM_CNT_CLRM[1] = 0;
     C81x_VIOC_Reg_Write(0x17, 0x74, 4, 0);
 }

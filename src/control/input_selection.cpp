@@ -1,5 +1,6 @@
 #include "control/input_selection.h"
 
+#include "color/clrm_table.h"
 #include "color/sharpness.h"
 #include "core/globals.h"
 #include "input/input_check.h"
@@ -69,6 +70,7 @@ void Set_Check_Input_Source(int src) {
         build_picture(0);
         g.Lock_Check_Input_1 = 1;
     }
+    continue_clrm();
 }
 
 void Set_Intput_Format_HTotal(int c, int v) {

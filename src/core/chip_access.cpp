@@ -1,8 +1,11 @@
 #include "core/chip_access.h"
 
 #include "core/globals.h"
+#include "core/print.h"
 #include "platform/driver_abi.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 
 namespace c812 {
@@ -16,8 +19,11 @@ bool chip_request(std::uint8_t reg, void* data, int width, std::uint8_t directio
     request.width = width;
     request.direction = direction;
     if (g.os.devices->ioctl(g.C81x_fd, kChipRequest, &request) == -1) {
+        int error = errno;
         g.os.devices->close(g.C81x_fd);
         g.C81x_fd = -1;
+        // Said once: the device stays closed, and every later register reads 0.
+        print_err("%s: request failed, device closed: %s\n", kChipDevicePath, std::strerror(error));
         return false;
     }
     return true;

@@ -19,7 +19,8 @@ struct Globals : ParamStore,
                  HostLinkState,
                  LogoState,
                  OsdState,
-                 GpioState {
+                 GpioState,
+                 ColorTableState {
     Platform os;
 };
 

@@ -86,6 +86,14 @@ struct GpioState {
     int GPIO_fd = -1;
 };
 
+// Memory-colour table updates spread over main-loop passes, per channel: the
+// window type being written (while PM_CNT_CLRM is non-zero) and the window
+// types still to be rewritten after it (bit t for type t).
+struct ColorTableState {
+    int clrm_window[2];
+    std::uint8_t clrm_pending[2];
+};
+
 // Main loop and the console settings it restores.
 struct MainLoopState {
     volatile std::uint8_t Time_Up = 1;

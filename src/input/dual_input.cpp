@@ -6,6 +6,7 @@
 #include "core/register_table.h"
 #include "pipeline/frame_memory.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace c812 {
@@ -75,8 +76,10 @@ void set_frame_pitch(int channel, int pitch) {
 }
 
 void set_joined_read_buffers(int channel, int x) {
+    // A read set never starts before its buffers: a negative offset would
+    // point below the first buffer, outside the memory.
     int buffers[4];
-    joined_buffers(x, buffers);
+    joined_buffers(std::max(x, 0), buffers);
     set_frame_read_buffers(channel, buffers);
 }
 

@@ -111,7 +111,9 @@ int reset_input(int channel, int act_hw, int act_vw, int scan_mode, int color_sp
     read_C812(second ? 0x1A3402 : 0x1A2802, 0);
     read_C812(second ? 0x1A3602 : 0x1A2A02, 0);
 
-    int k = further_input(channel) ? 4 : 1;
+    // Ports 1 and 2 take one line of offset; every other selection four.
+    int selection = selected_input(channel);
+    int k = selection == 0 || selection == 1 ? 1 : 4;
     g.PI_ACT_VST[c] = vs + k;
     g.PI_ACT_HST[c] = hs + 12;
     g.PI_ACT_VW[c] = act_vw;

@@ -3,8 +3,10 @@
 #include "core/globals.h"
 #include "core/print.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 namespace c812 {
@@ -108,7 +110,12 @@ void Load_Imode_TBL() {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(kModeTableFile, "r"),
                                                          &std::fclose);
     if (!file) {
+        int error = errno;
         print_line("Error(load_imode_tbl): file could not open.");
+        // Which file was looked for, where: the table lives in the working directory.
+        std::error_code ec;
+        std::filesystem::path tried = std::filesystem::absolute(kModeTableFile, ec);
+        print_err("%s: %s\n", (ec ? kModeTableFile : tried.c_str()), std::strerror(error));
         return;
     }
     char line[256];

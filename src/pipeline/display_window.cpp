@@ -5,6 +5,7 @@
 #include "core/globals.h"
 #include "core/param_store.h"
 #include "input/dual_input.h"
+#include "pipeline/window_geometry.h"
 
 #include <algorithm>
 #include <climits>
@@ -225,10 +226,6 @@ int display_height(int c, int f, bool vdown, bool vup, const Panel& p, int ovw) 
     if (vup && p.second_output)
         height -= 2;
     return height;
-}
-
-int product_quotient(std::int64_t a, std::int64_t b, std::int64_t d) {
-    return d == 0 ? 0 : static_cast<int>(a * b / d);
 }
 
 // The part of a split window that falls on one output, and the input it takes.

@@ -23,7 +23,7 @@ int no_signal_source(int c) {
 }
 
 int aspect_tenths(int width, int height) {
-    return height != 0 ? (10 * width) / height : 0;
+    return product_quotient(10, width, height);
 }
 
 // One axis of the crop that centres a panel-sized window in a larger input.
@@ -66,7 +66,7 @@ Window keep_aspect(int ihw, int fvw, int phw, int pvw, int ap, int ai) {
         // Without a frame height there is no aspect to keep: fill the panel.
         if (fvw == 0)
             return fill(phw, pvw);
-        w.hw = (ihw * pvw) / fvw;
+        w.hw = product_quotient(ihw, pvw, fvw);
         w.hst = (phw - w.hw) / 2;
         w.vw = pvw;
         w.vst = 0;
@@ -74,7 +74,7 @@ Window keep_aspect(int ihw, int fvw, int phw, int pvw, int ap, int ai) {
         // ihw > 0 here: without an input the substitute aspects choose the branch above.
         w.hw = phw;
         w.hst = 0;
-        w.vw = (phw * fvw) / ihw;
+        w.vw = product_quotient(phw, fvw, ihw);
         w.vst = (pvw - w.vw) / 2;
     }
     return w;
@@ -83,14 +83,14 @@ Window keep_aspect(int ihw, int fvw, int phw, int pvw, int ap, int ai) {
 Window fixed_aspect(int aw, int ah, int threshold, int phw, int pvw, int ap) {
     Window w{};
     if (ap > threshold) {
-        w.hw = (pvw * aw) / ah;
+        w.hw = product_quotient(pvw, aw, ah);
         w.hst = (phw - w.hw) / 2;
         w.vw = pvw;
         w.vst = 0;
     } else {
         w.hw = phw;
         w.hst = 0;
-        w.vw = (phw * ah) / aw;
+        w.vw = product_quotient(phw, ah, aw);
         w.vst = (pvw - w.vw) / 2;
     }
     return w;
@@ -127,7 +127,7 @@ Window channel0_window(int phw, int pvw) {
     case 2:
         return keep_aspect(ihw, fvw, phw, pvw, ap, ai);
     case 3:
-        return {0, (2 * phw) / 3, 0, pvw};
+        return {0, product_quotient(2, phw, 3), 0, pvw};
     case 4:
         return {0, phw / 2, 0, pvw};
     default:

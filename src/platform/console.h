@@ -24,6 +24,9 @@ class Console {
     virtual std::size_t read_block(void* buffer, std::size_t count) = 0;
     virtual void write_out(std::string_view text) = 0;
     virtual void write_err(std::string_view text) = 0;
+    // True once the user or the system asked the program to end (Ctrl-C,
+    // SIGTERM, a hang-up): the loop then ends as after "quit".
+    virtual bool stop_requested() { return false; }
 };
 
 } // namespace c812

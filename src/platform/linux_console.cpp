@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -10,14 +11,21 @@
 namespace c812 {
 namespace {
 
+volatile std::sig_atomic_t stop_signal = 0;
+
+void on_stop_signal(int signal) {
+    stop_signal = signal;
+}
+
 constexpr int kInput = 0;
 constexpr int kOutput = 1;
 constexpr int kError = 2;
 
-// Waits until fd is ready for the given event; interrupted waits are retried.
+// Waits until fd is ready for the given event; interrupted waits are retried,
+// but a wait for input ends when the program is asked to stop.
 void wait_ready(int fd, short events) {
     pollfd p{fd, events, 0};
-    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR && (events != POLLIN || stop_signal == 0)) {
     }
 }
 
@@ -95,12 +103,26 @@ std::size_t LinuxConsole::read_block(void* buffer, std::size_t count) {
             done += static_cast<std::size_t>(n);
         else if (n == 0)
             break;
+        else if (stop_requested())
+            break;
         else if (errno == EAGAIN || errno == EWOULDBLOCK)
             wait_ready(kInput, POLLIN);
         else if (errno != EINTR)
             break;
     }
     return done;
+}
+
+bool LinuxConsole::stop_requested() {
+    return stop_signal != 0;
+}
+
+void LinuxConsole::watch_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 void LinuxConsole::write_out(std::string_view text) {

@@ -22,6 +22,12 @@ class LinuxConsole : public Console {
     std::size_t read_block(void* buffer, std::size_t count) override;
     void write_out(std::string_view text) override;
     void write_err(std::string_view text) override;
+    bool stop_requested() override;
+
+    // SIGINT, SIGTERM and SIGHUP only mark the request, so that the loop
+    // ends and the console is restored outside the handler. A blocking read
+    // that such a signal interrupts returns what it has.
+    static void watch_stop_signals();
 
   private:
     // Appends at most count bytes of what standard input holds now; false

@@ -89,6 +89,12 @@ void TraceLog::shell(const std::string& command) {
     line(("X " + command).c_str(), false);
 }
 
+void TraceLog::wait(std::int64_t elapsed_us) {
+    char text[32];
+    std::snprintf(text, sizeof text, "T %lld", static_cast<long long>(elapsed_us));
+    line(text, false);
+}
+
 // ---- TracingDevices
 
 namespace {
@@ -138,7 +144,10 @@ int TracingDevices::ioctl(int fd, unsigned long request, void* arg) {
     C81x_VIOC_Request record = *static_cast<const C81x_VIOC_Request*>(arg);
     std::uint32_t written = chip_request_value(record);
     int result = inner_.ioctl(fd, request, arg);
+    int error = errno;
     trace_chip_request(record, written, result == -1);
+    // The caller reports the driver's error.
+    errno = error;
     return result;
 }
 
@@ -216,6 +225,14 @@ int TracingDevices::traced_gpio_request(int fd, unsigned long request, void* arg
 void TracingShell::run(const std::string& command) {
     log_.shell(command);
     inner_.run(command);
+}
+
+// ---- TracingClock
+
+void TracingClock::sleep_us(std::int64_t duration) {
+    std::int64_t start = inner_.now_us();
+    inner_.sleep_us(duration);
+    log_.wait(inner_.now_us() - start);
 }
 
 } // namespace c812

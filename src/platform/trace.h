@@ -2,6 +2,7 @@
 // real board as in simulation. All line formats live in TraceLog.
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/driver_abi.h"
 #include "platform/shell.h"
@@ -41,6 +42,8 @@ class TraceLog {
     void gpio_write(int line, int value, bool failed);
     // "X rm /home/C812_LOGO.bmp"
     void shell(const std::string& command);
+    // "T 15580": a wait of the program and the program time it took, in µs (decimal).
+    void wait(std::int64_t elapsed_us);
 
   private:
     void line(const char* text, bool failed, const char* failure_mark = " FAIL");
@@ -81,6 +84,25 @@ class TracingShell : public Shell {
 
   private:
     Shell& inner_;
+    TraceLog& log_;
+};
+
+// Passes the clock on and traces every wait of the program with the program
+// time it took. The main loop's idle pause is no wait of the program and is
+// not traced.
+class TracingClock : public Clock {
+  public:
+    TracingClock(Clock& inner, TraceLog& log) : inner_(inner), log_(log) {}
+
+    std::int64_t now_us() override { return inner_.now_us(); }
+    void sleep_us(std::int64_t duration) override;
+    void idle_us(std::int64_t duration) override { inner_.idle_us(duration); }
+    void arm_interval_timer(TimerHandler handler, int interval_seconds) override {
+        inner_.arm_interval_timer(handler, interval_seconds);
+    }
+
+  private:
+    Clock& inner_;
     TraceLog& log_;
 };
 

@@ -1,6 +1,7 @@
 #include "app/main_loop.h"
 
 #include "input/input_check.h"
+#include "support/case_name.h"
 #include "support/fake_chip.h"
 #include "support/sim_fixture.h"
 
@@ -180,7 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SyncCase{0x00, 0, 1, 0, 1, 1, 0x43, 0x02, 0x42},
                       SyncCase{0xFF, 1, 1, 0, 1, 1, 0x00, 0xFE, 0xFE},
                       SyncCase{0x00, 0, 0, 0, 1, 0, 0x40, 0x01, 0x40},
-                      SyncCase{0x00, 0, 0, 0, 0, 1, 0x40, 0x01, 0x40}));
+                      SyncCase{0x00, 0, 0, 0, 0, 1, 0x40, 0x01, 0x40}),
+    [](const auto& info) {
+        const SyncCase& c = info.param;
+        return "Channel" + name_number(c.channel) + "Scan" + name_number(c.scan_mode) + "Pol" +
+               name_number(c.sync_pol) + "Genlock" + name_number(c.genlock_on) +
+               name_number(c.genlock_type) + "Was" + name_hex(c.before);
+    });
 
 // Identification on the simulated board: 1080p60 on port 0, 720p60 on port 1.
 class IdentifyTest : public SimFixture {
@@ -296,8 +303,10 @@ TEST_P(Channel1IdentifyTest, WindowsFollowTheDisplayModeAndTheLastIdAlways) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, Channel1IdentifyTest,
                          ::testing::Values(Channel1Case{0, 777, 778}, Channel1Case{1, 1280, 778},
-                                           Channel1Case{3, 1280, 778},
-                                           Channel1Case{5, 1280, 1366}));
+                                           Channel1Case{3, 1280, 778}, Channel1Case{5, 1280, 1366}),
+                         [](const auto& info) {
+                             return "DisplayMode" + name_number(info.param.display_mode);
+                         });
 
 // Start-up identified a signal that is lost before the loop rebuilt the
 // channel once: the loss still counts as a change and blanks the channel.

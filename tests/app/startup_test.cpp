@@ -89,6 +89,28 @@ TEST_F(StartUpTest, TheBankSelectionComesBeforeAnyOtherChipRequest) {
     EXPECT_EQ(chip.back(), "W 17 74 4 00000000");
 }
 
+TEST_F(StartUpTest, WritesBothChromaTablesWholeAfterTheColourSetUp) {
+    start_up();
+    auto chip = chip_lines(take_trace());
+    auto first = std::find(chip.begin(), chip.end(), "W 05 4B 1 00000002");
+    ASSERT_NE(first, chip.end());
+    // Channel 0's table, then channel 1's, then only the last step of start-up.
+    EXPECT_EQ(*(first - 1), "S 05");
+    ASSERT_THAT(std::vector(chip.end() - 3, chip.end()),
+                ElementsAre("W 10 4B 1 00000007", "S 17", "W 17 74 4 00000000"));
+    EXPECT_TRUE(std::all_of(first, chip.end() - 2, [](const std::string& l) {
+        return l == "S 10" || l.starts_with("W 05 4") || l.starts_with("W 10 4");
+    }));
+    EXPECT_EQ(std::count(first, chip.end(), "S 10"), 1);
+    for (int c = 0; c < 2; ++c) {
+        const auto& table = board->chip().chroma_table(c);
+        EXPECT_EQ(table[0], 0u) << c;
+        EXPECT_EQ(table[18 * 64 + 30], 0x000481E0u) << c;
+        EXPECT_EQ(table[63 * 64 + 63], (1008u << 10) | 1008u) << c;
+        EXPECT_EQ(g.PM_CNT_CLRM[c], 0) << c;
+    }
+}
+
 TEST_F(StartUpTest, TheResetPulseIsFollowedByItsPause) {
     start_up();
     EXPECT_GE(clock.now_us(), 500000);

@@ -3,6 +3,7 @@
 #include "app/main_loop.h"
 #include "control/alpha_colorkey.h"
 #include "core/globals.h"
+#include "support/case_name.h"
 #include "support/sim_fixture.h"
 
 #include <algorithm>
@@ -150,8 +151,7 @@ const MixerCase kMixerCases[] = {
      {}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Operations, MixerTest, testing::ValuesIn(kMixerCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Operations, MixerTest, testing::ValuesIn(kMixerCases), test::CaseName{});
 
 struct FadeCase {
     const char* name;
@@ -200,21 +200,9 @@ const FadeCase kFades[] = {
     {"NoEndIsOneStep", 0, 64, 0, 0, 10, 1, 0, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, FadeTest, testing::ValuesIn(kFades),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FadeTest, testing::ValuesIn(kFades), test::CaseName{});
 
-class ColorKeyTest : public test::SimFixture {
-  protected:
-    void SetUp() override {
-        start_up();
-        set_up_both_channels();
-        take_trace();
-    }
-    int builds() {
-        auto t = take_trace();
-        return static_cast<int>(std::count(t.begin(), t.end(), kBegin));
-    }
-};
+using ColorKeyTest = test::StartedFixture;
 
 TEST_F(ColorKeyTest, EverySetterStoresAndRebuildsOnce) {
     Set_ColorKeyOnOff(0, 1, 1);

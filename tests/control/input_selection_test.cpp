@@ -10,18 +10,7 @@
 namespace c812 {
 namespace {
 
-class InputSelectionTest : public test::SimFixture {
-  protected:
-    void SetUp() override {
-        start_up();
-        set_up_both_channels();
-        take_trace();
-    }
-    int builds() {
-        auto t = take_trace();
-        return static_cast<int>(std::count(t.begin(), t.end(), "W 00 04 2 00004924"));
-    }
-};
+using InputSelectionTest = test::StartedFixture;
 
 TEST_F(InputSelectionTest, AFurtherInputIsStoredAndNothingIsRebuilt) {
     Set_Input_Select(1, 2);

@@ -4,6 +4,7 @@
 #include "app/main_loop.h"
 #include "control/picture_adjust.h"
 #include "core/globals.h"
+#include "support/case_name.h"
 #include "support/sim_fixture.h"
 
 #include <algorithm>
@@ -19,13 +20,8 @@ constexpr const char* kFrameWait = "W 17 74 4 000000F4";
 // The last write of the output timing, which a build makes before its frame wait.
 constexpr const char* kOutputStart = "W 01 50 1 000000F3";
 
-class PictureAdjustTest : public test::SimFixture {
+class PictureAdjustTest : public test::StartedFixture {
   protected:
-    void SetUp() override {
-        start_up();
-        set_up_both_channels();
-        take_trace();
-    }
     int stored(int bank, int reg, int width = 1) { return board->chip().stored(bank, reg, width); }
 };
 
@@ -53,10 +49,6 @@ struct SetterCase {
 
 void PrintTo(const SetterCase& c, std::ostream* os) {
     *os << c.name;
-}
-
-std::string case_name(const testing::TestParamInfo<SetterCase>& info) {
-    return info.param.name;
 }
 
 class SetterTest : public PictureAdjustTest, public testing::WithParamInterface<SetterCase> {};
@@ -118,7 +110,7 @@ const SetterCase kSetters[] = {
     {"DeinterlacerOff", &Set_De_interlacing_Enable, &ParamStore::PM_IPEN, 0, 0, 1, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Setters, SetterTest, testing::ValuesIn(kSetters), case_name);
+INSTANTIATE_TEST_SUITE_P(Setters, SetterTest, testing::ValuesIn(kSetters), test::CaseName{});
 
 TEST_F(PictureAdjustTest, ContrastStoredThenAppliedProgramsAsTheDirectSetter) {
     Set_ContrastR(0, 150);
@@ -170,8 +162,7 @@ const SharpnessCase kSharpness[] = {
     {"BelowTheSoftestRow", 0xFFF4, 1920, 1920, 1, {24, 3, 5, 6, 6}, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Levels, SharpnessTest, testing::ValuesIn(kSharpness),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Levels, SharpnessTest, testing::ValuesIn(kSharpness), test::CaseName{});
 
 struct ScanModeCase {
     const char* name;
@@ -203,8 +194,7 @@ const ScanModeCase kScanModes[] = {
     {"NoRotationWithDeinterlacerOffKeepsIt", &Set_90Degree_Flip, 0, 1, 0, 0, 0},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScanModeTest, testing::ValuesIn(kScanModes),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ScanModeTest, testing::ValuesIn(kScanModes), test::CaseName{});
 
 TEST_F(PictureAdjustTest, BackgroundColourReachesTheChipWithoutABuild) {
     Set_Background_Color(0, 1);
@@ -226,7 +216,7 @@ TEST_F(PictureAdjustTest, AutoAdjustDropsTheStartOffsetsAndKeepsTheSignalId) {
     // The input window is the measured 1920x1080 picture again.
     EXPECT_EQ(g.PM_IWIN_HW[0], 1920);
     EXPECT_NE(id, 3);
-    EXPECT_EQ(count(take_trace(), kBuildBegin), 1);
+    EXPECT_EQ(builds(), 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/chip_access.h"
 
 #include "app/startup.h"
+#include "support/case_name.h"
 #include "support/sim_fixture.h"
 
 #include <gmock/gmock.h>
@@ -46,7 +47,11 @@ INSTANTIATE_TEST_SUITE_P(Words, ChannelOffsetTest,
                                            WordCase{0xF81003, 1, "S 03", "R 03 10 3 "},
                                            WordCase{0xFF2001, 1, "S 0A", "R 0A 20 1 "},
                                            WordCase{0x090801, 2, "S 09", "R 09 08 1 "},
-                                           WordCase{0x090801, -1, "S 09", "R 09 08 1 "}));
+                                           WordCase{0x090801, -1, "S 09", "R 09 08 1 "}),
+                         [](const auto& info) {
+                             return "Word" + name_hex(static_cast<unsigned>(info.param.word), 6) +
+                                    "Channel" + name_number(info.param.channel);
+                         });
 
 TEST_F(ChipAccessTest, WritesUseTheSameSplitAndReportSuccess) {
     EXPECT_EQ(write_C812(0x070902, 0x1234, 1), 1);
@@ -146,6 +151,7 @@ TEST_F(ChipFaultTest, AbsentDeviceReadsAndWritesZero) {
     EXPECT_EQ(C81x_VIOC_Reg_Write(0x00, 0x07, 1, 1), 0);
     EXPECT_THAT(take_trace(), IsEmpty());
     EXPECT_THAT(board->requests(), IsEmpty());
+    EXPECT_EQ(console.err, "/dev/C812VOD: cannot open: No such file or directory\n");
 }
 
 TEST_F(ChipFaultTest, AFailedReadClosesTheDeviceForGood) {
@@ -158,6 +164,8 @@ TEST_F(ChipFaultTest, AFailedReadClosesTheDeviceForGood) {
     EXPECT_EQ(C81x_VIOC_Reg_Read(0x30, 0x08, 1), 0);
     EXPECT_THAT(take_trace(), ElementsAre("S 00", "S 17", "R 17 08 1 00000000 FAIL"));
     EXPECT_EQ(board->requests().size(), 3u);
+    // Said once, when the device closes.
+    EXPECT_EQ(console.err, "/dev/C812VOD: request failed, device closed: Input/output error\n");
 }
 
 TEST_F(ChipFaultTest, AFailedSelectionKeepsTheCacheAndWritesNothing) {

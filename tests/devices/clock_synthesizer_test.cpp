@@ -3,6 +3,7 @@
 #include "board_devices.h"
 #include "devices/gpio.h"
 
+#include "support/case_name.h"
 #include <algorithm>
 #include <cmath>
 #include <gmock/gmock.h>
@@ -126,7 +127,11 @@ TEST_P(SetClockTest, SendsTheWordFramedByTheStrobe) {
 INSTANTIATE_TEST_SUITE_P(StartUpClocks, SetClockTest,
                          ::testing::Values(ProgramCase{0, 27000000, {0x33, 0x3E, 0x21}, 35, 132},
                                            ProgramCase{1, 27000000, {0x33, 0x3E, 0x21}, 35, 132},
-                                           ProgramCase{2, 48000000, {0x33, 0xC8, 0xBB}, 61, 409}));
+                                           ProgramCase{2, 48000000, {0x33, 0xC8, 0xBB}, 61, 409}),
+                         [](const auto& info) {
+                             return "Synthesizer" + name_number(info.param.index) + "At" +
+                                    name_number(info.param.frequency) + "Hz";
+                         });
 
 TEST_F(ClockSynthesizerTest, SharedLinesLeaveTheOtherSynthesizerAlone) {
     SetClockICS307M(0, 27000000);
@@ -176,7 +181,11 @@ TEST_P(NoValueTest, ReportsAndKeepsThePreviousClock) {
 INSTANTIATE_TEST_SUITE_P(OutOfRange, NoValueTest,
                          ::testing::Values(UnsetCase{1, 0}, UnsetCase{0, 13216000},
                                            UnsetCase{2, 100228000}, UnsetCase{0, -27000000},
-                                           UnsetCase{0, 2147483647}));
+                                           UnsetCase{0, 2147483647}),
+                         [](const auto& info) {
+                             return "Synthesizer" + name_number(info.param.index) + "At" +
+                                    name_number(info.param.frequency) + "Hz";
+                         });
 
 TEST_F(ClockSynthesizerTest, OtherIndicesDriveNothingAndReportNothing) {
     for (int index : {3, -1}) {

@@ -5,6 +5,7 @@
 #include "devices/clock_mux.h"
 #include "devices/gpio.h"
 
+#include "support/case_name.h"
 #include <gmock/gmock.h>
 #include <string>
 #include <vector>
@@ -64,7 +65,10 @@ TEST_P(GenlockDetectionTest, ReadsTheStrapOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Straps, GenlockDetectionTest,
                          ::testing::Values(DetectionCase{true, "GENLOCK_MULT_SYNC", 1, false},
-                                           DetectionCase{false, "GENLOCK_NO_MULT_SYNC", 0, true}));
+                                           DetectionCase{false, "GENLOCK_NO_MULT_SYNC", 0, true}),
+                         [](const auto& info) {
+                             return std::string(info.param.circuit ? "CircuitFitted" : "NoCircuit");
+                         });
 
 struct Reg {
     int bank, reg, width, value;

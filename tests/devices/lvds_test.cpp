@@ -2,6 +2,7 @@
 
 #include "board_devices.h"
 
+#include "support/case_name.h"
 #include <gmock/gmock.h>
 #include <string>
 #include <vector>
@@ -72,7 +73,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, LvdsModeTest,
                                            ModeCase{0, 3, {"49=0", "50=1", "47=0", "48=0"}},
                                            ModeCase{0, 7, {"49=0", "50=1"}},
                                            ModeCase{1, -1, {"45=0", "46=1"}}, ModeCase{2, 0, {}},
-                                           ModeCase{-1, 2, {}}));
+                                           ModeCase{-1, 2, {}}),
+                         [](const auto& info) {
+                             return "Channel" + name_number(info.param.ch) + "Mode" +
+                                    name_number(info.param.mode);
+                         });
 
 TEST_F(BoardDevicesTest, WithoutTheDriverOnlyTheEnableIsSet) {
     restart(sim::default_board_config(), false);

@@ -34,6 +34,10 @@ ProgramRunner::ProgramRunner(std::vector<std::string> args, Line line)
 
     int child_in = -1;
     int child_out = -1;
+    int error_pipe[2];
+    if (pipe(error_pipe) != 0)
+        throw std::runtime_error("pipe failed");
+    from_errors_ = error_pipe[0];
     if (line == Line::Pipe) {
         int in_pipe[2];
         int out_pipe[2];
@@ -59,6 +63,7 @@ ProgramRunner::ProgramRunner(std::vector<std::string> args, Line line)
         }
         dup2(child_in, 0);
         dup2(child_out, 1);
+        dup2(error_pipe[1], 2);
         if (chdir(dir_.c_str()) != 0)
             _exit(126);
         std::vector<char*> argv;
@@ -70,6 +75,7 @@ ProgramRunner::ProgramRunner(std::vector<std::string> args, Line line)
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    close(error_pipe[1]);
     if (line == Line::Pipe) {
         close(child_in);
         close(child_out);
@@ -87,12 +93,16 @@ ProgramRunner::~ProgramRunner() {
         close(from_program_);
     if (terminal_ >= 0)
         close(terminal_);
+    close(from_errors_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
 }
 
 void ProgramRunner::send(const std::string& line) {
-    std::string text = line + "\n";
+    send_raw(line + "\n");
+}
+
+void ProgramRunner::send_raw(const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = write(to_program_, text.data() + done, text.size() - done);
@@ -105,10 +115,17 @@ void ProgramRunner::send(const std::string& line) {
 }
 
 bool ProgramRunner::read_some(std::chrono::milliseconds timeout) {
-    pollfd p{from_program_, POLLIN, 0};
-    if (poll(&p, 1, static_cast<int>(timeout.count())) <= 0)
+    pollfd p[2] = {{from_program_, POLLIN, 0}, {from_errors_, POLLIN, 0}};
+    if (poll(p, 2, static_cast<int>(timeout.count())) <= 0)
         return false;
     char buffer[4096];
+    if (p[1].revents & POLLIN) {
+        ssize_t n = read(from_errors_, buffer, sizeof buffer);
+        if (n > 0)
+            errors_.append(buffer, static_cast<std::size_t>(n));
+    }
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+        return p[1].revents & POLLIN;
     ssize_t n = read(from_program_, buffer, sizeof buffer);
     if (n <= 0) {
         // End of output (a terminal reports EIO once the program is gone).
@@ -122,6 +139,16 @@ bool ProgramRunner::read_some(std::chrono::milliseconds timeout) {
 bool ProgramRunner::wait_for(const std::string& text, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (output_.find(text) == std::string::npos) {
+        if (eof_ || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        read_some(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+bool ProgramRunner::wait_for_error(const std::string& text, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (errors_.find(text) == std::string::npos) {
         if (eof_ || std::chrono::steady_clock::now() >= deadline)
             return false;
         read_some(std::chrono::milliseconds(100));

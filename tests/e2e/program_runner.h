@@ -1,5 +1,6 @@
 // Runs the built C812A as a host would: in a scratch working directory with
-// the mode table, talking over a pipe pair or a pseudo-terminal.
+// the mode table, talking over a pipe pair or a pseudo-terminal; its standard
+// error is gathered apart.
 #pragma once
 
 #include <chrono>
@@ -22,7 +23,10 @@ class ProgramRunner {
     ProgramRunner& operator=(const ProgramRunner&) = delete;
 
     const std::filesystem::path& dir() const { return dir_; }
+    // A line, with its line feed added.
     void send(const std::string& line);
+    // Bytes as given (a control character on the terminal, a piece of a line).
+    void send_raw(const std::string& bytes);
     // Reads until text appears in the output gathered so far (from the start);
     // returns false on timeout or when the program ended without it.
     bool wait_for(const std::string& text,
@@ -30,6 +34,12 @@ class ProgramRunner {
     // Sends a frame and returns the next new ":FRVC06" reply line after it.
     std::string query(const std::string& frame);
     const std::string& output() const { return output_; }
+    // What the program wrote on standard error so far.
+    const std::string& errors() const { return errors_; }
+    // Reads until text appears on standard error; false on timeout or end.
+    bool wait_for_error(const std::string& text,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    pid_t pid() const { return pid_; }
     // Waits for the program to end; its exit status, -1 on timeout.
     int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Terminal attributes of the line the program runs on (Terminal only).
@@ -44,7 +54,9 @@ class ProgramRunner {
     int to_program_ = -1;
     int from_program_ = -1;
     int terminal_ = -1; // the terminal's program side, kept open to read its attributes
+    int from_errors_ = -1;
     std::string output_;
+    std::string errors_;
     std::size_t consumed_ = 0;
     bool ended_ = false;
     bool eof_ = false;

@@ -16,6 +16,7 @@ namespace c812::test {
 namespace {
 
 using ::testing::Contains;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 // What a row's check sees: the state before the frame, what the board printed
@@ -144,6 +145,101 @@ const DispatcherRow kRows[] = {
      [](const RowRun& r) {
          EXPECT_EQ(g.PM_NO_SIGNAL_BLACK[1], 0);
          EXPECT_EQ(g.PM_NO_SIGNAL_BLACK[0], r.before.PM_NO_SIGNAL_BLACK[0]);
+     }},
+    {"FadeTimeIsStored", frame(0x76, 4, 10), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_FADE_IN_FADE_OUT_TIME, 10);
+         EXPECT_TRUE(r.trace.empty());
+     }},
+    {"FullAreaAlphaOfChannel0", frame(0x76, 6, 0x20, 0x40), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_ALPHA[0], 0x20);
+         EXPECT_EQ(g.PM_ALPHA[1], r.before.PM_ALPHA[1]);
+         EXPECT_EQ(g.PM_ALPHA_MAX, 0x40);
+         EXPECT_THAT(r.trace, Contains("W 00 76 2 00000020"));
+     }},
+    {"FullAreaAlphaOfChannel1AboveTheTotal", frame(0x76, 8, 80, 64), 0, 1,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_ALPHA[1], 80);
+         EXPECT_EQ(g.PM_ALPHA[0], r.before.PM_ALPHA[0]);
+         EXPECT_THAT(r.trace, Contains("W 00 78 2 00005000"));
+         EXPECT_THAT(r.trace, Not(Contains(StartsWith("W 00 7A "))));
+     }},
+    {"CrossFadeTakesTheTotalFromB6", frame(0x76, 18, 0, 8, 0x30), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, kAck);
+         EXPECT_EQ(g.PM_ALPHA_MAX, 0x30);
+         EXPECT_EQ(g.PM_ALPHA[0], 0);
+         EXPECT_EQ(g.PM_ALPHA[1], 8);
+     }},
+    {"NotOverlayAlphaOfChannel0", frame(0x76, 20, 0x11), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_ALPHA_NOT_OVERLAY[0], 0x11);
+         EXPECT_EQ(g.PM_ALPHA_NOT_OVERLAY[1], r.before.PM_ALPHA_NOT_OVERLAY[1]);
+         EXPECT_THAT(r.trace, Contains("W 00 76 2 00000011"));
+     }},
+    {"NotOverlayAlphaOfChannel1", frame(0x76, 22, 0x11), 0, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_ALPHA_NOT_OVERLAY[1], 0x11);
+         EXPECT_EQ(g.PM_ALPHA_NOT_OVERLAY[0], r.before.PM_ALPHA_NOT_OVERLAY[0]);
+         EXPECT_THAT(r.trace, Contains("W 00 78 2 00001100"));
+     }},
+    {"OverlayAlphaOfChannel0", frame(0x76, 24, 0x11), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_ALPHA_OVERLAY[0], 0x11);
+         EXPECT_EQ(g.PM_ALPHA_OVERLAY[1], r.before.PM_ALPHA_OVERLAY[1]);
+         EXPECT_THAT(r.trace, Contains(StartsWith("W 00 7A 2 ")));
+     }},
+    {"OverlayAlphaOfChannel1", frame(0x76, 26, 0x11), 0, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_ALPHA_OVERLAY[1], 0x11);
+         EXPECT_EQ(g.PM_ALPHA_OVERLAY[0], r.before.PM_ALPHA_OVERLAY[0]);
+     }},
+    {"AlphaOutsideBothWindows", frame(0x76, 28, 0x22), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_ALPHA_OUTSIDE_OF_CH1_CH2, 0x22);
+         EXPECT_THAT(r.trace, Contains("W 00 74 2 00000022"));
+     }},
+    {"PipLayerAlphaOfChannel1", frame(0x76, 30, 0x10, 0x40), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_ALPHA[1], 0x10);
+         EXPECT_EQ(g.PM_ALPHA[0], r.before.PM_ALPHA[0]);
+         EXPECT_EQ(g.PM_ALPHA_MAX, 0x40);
+         EXPECT_THAT(r.trace, Contains("W 00 78 2 00001000"));
+         EXPECT_THAT(r.trace, Not(Contains(StartsWith("W 00 76 "))));
+     }},
+    {"StandardLayerAlphaOfChannel1", frame(0x76, 32, 0x10), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_ALPHA[1], 0x10);
+         EXPECT_EQ(g.PM_ALPHA[0], r.before.PM_ALPHA[0]);
+         EXPECT_THAT(r.trace, Contains("W 00 78 2 00001000"));
+         EXPECT_THAT(r.trace, Not(Contains(StartsWith("W 00 76 "))));
+     }},
+    {"ColourKeyOnBuildsChannel1", frame(0x76, 34, 0, 1, 1), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_COLOR_KEY, 1);
+         EXPECT_EQ(g.PM_COLOR_KEY_IN_OUT_SIDE, 1);
+         EXPECT_THAT(r.trace, Contains("W 00 04 2 00004924"));
+     }},
+    {"ColourKeyRed", frame(0x76, 36, 0, 0x35, 0xC7), 1, 0,
+     [](const RowRun&) {
+         EXPECT_EQ(g.PM_COLOR_KEY_RED_MIN, 0x35);
+         EXPECT_EQ(g.PM_COLOR_KEY_RED_MAX, 0xC7);
+     }},
+    {"ColourKeyGreen", frame(0x76, 38, 0, 0x35, 0xC7), 1, 0,
+     [](const RowRun&) {
+         EXPECT_EQ(g.PM_COLOR_KEY_GREEN_MIN, 0x35);
+         EXPECT_EQ(g.PM_COLOR_KEY_GREEN_MAX, 0xC7);
+     }},
+    {"ColourKeyBlue", frame(0x76, 40, 0, 0x35, 0xC7), 1, 0,
+     [](const RowRun&) {
+         EXPECT_EQ(g.PM_COLOR_KEY_BLUE_MIN, 0x35);
+         EXPECT_EQ(g.PM_COLOR_KEY_BLUE_MAX, 0xC7);
+     }},
+    {"ColourKeyAlpha", frame(0x76, 42, 0, 20), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_COLOR_KEY_ALPHA, 20);
+         EXPECT_THAT(r.trace, Contains("W 00 04 2 00004924"));
      }},
     {"Gamma", frame(0x77, 0, 3), 1, 0, built_for_channel1<&ParamStore::PM_GAMMA, 3>},
     {"DeinterlacerOn", frame(0x7A, 0, 7), 1, 0, built_for_channel1<&ParamStore::PM_IPEN, 7>},

@@ -1,5 +1,6 @@
 #include "hostlink/framing.h"
 
+#include "support/case_name.h"
 #include "support/host_frames.h"
 #include "support/sim_fixture.h"
 
@@ -14,6 +15,7 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 struct SearchCase {
+    const char* name;
     const char* text;
     const char* pattern;
     unsigned position;
@@ -25,14 +27,17 @@ TEST_P(StringSearchTest, FindsTheFirstOccurrenceCountedFromOne) {
     EXPECT_EQ(String_Search(GetParam().text, GetParam().pattern), GetParam().position);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StringSearchTest,
-                         ::testing::Values(SearchCase{"abc", "a", 1}, SearchCase{"abc", "c", 3},
-                                           SearchCase{"abc", "abc", 1},
-                                           SearchCase{"xabcabc", "abc", 2},
-                                           SearchCase{"abc", "abd", 0}, SearchCase{"", "a", 0},
-                                           SearchCase{"", "", 0}, SearchCase{"abc", "", 0},
-                                           SearchCase{"ab", "abc", 0},
-                                           SearchCase{" :TOVC0200", ":TOVC0200", 2}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StringSearchTest,
+    ::testing::Values(SearchCase{"FirstCharacter", "abc", "a", 1},
+                      SearchCase{"LastCharacter", "abc", "c", 3},
+                      SearchCase{"WholeText", "abc", "abc", 1},
+                      SearchCase{"FirstOfTwo", "xabcabc", "abc", 2},
+                      SearchCase{"Absent", "abc", "abd", 0}, SearchCase{"EmptyText", "", "a", 0},
+                      SearchCase{"BothEmpty", "", "", 0}, SearchCase{"EmptyPattern", "abc", "", 0},
+                      SearchCase{"PatternLongerThanText", "ab", "abc", 0},
+                      SearchCase{"HeaderAfterABlank", " :TOVC0200", ":TOVC0200", 2}),
+    CaseName{});
 
 TEST(DigitRuleTest, HexDigitsInEitherCaseAndZeroForAnythingElse) {
     const std::pair<char, int> digits[] = {{'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10},
@@ -141,6 +146,7 @@ TEST_F(FramingTest, ALineLongerThanTheBufferIsSplit) {
 }
 
 struct QuitCase {
+    const char* name;
     const char* line;
     bool quits;
 };
@@ -157,11 +163,15 @@ TEST_P(QuitTest, QuitAnywhereOnTheLineEndsTheLoop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, QuitTest,
-                         ::testing::Values(QuitCase{"quit\n", true}, QuitCase{"QUIT\r\n", true},
-                                           QuitCase{"please quit now", true},
-                                           QuitCase{"read 17 7c quit\n", true},
-                                           QuitCase{":TOVC020000006923000000quit\n", true},
-                                           QuitCase{"Quit\n", false}, QuitCase{"qu it\n", false}));
+                         ::testing::Values(QuitCase{"LowerCase", "quit\n", true},
+                                           QuitCase{"UpperCaseWithCrLf", "QUIT\r\n", true},
+                                           QuitCase{"InsideALine", "please quit now", true},
+                                           QuitCase{"AfterAConsoleRead", "read 17 7c quit\n", true},
+                                           QuitCase{"InsideAFrame", ":TOVC020000006923000000quit\n",
+                                                    true},
+                                           QuitCase{"MixedCaseIsNoQuit", "Quit\n", false},
+                                           QuitCase{"SplitWordIsNoQuit", "qu it\n", false}),
+                         CaseName{});
 
 TEST_F(FramingTest, AQuitFrameIsNotExecuted) {
     EXPECT_EQ(intake(":TOVC020000006923000000quit\n"), "quit\n");

@@ -2,6 +2,7 @@
 
 #include "hostlink/framing.h"
 #include "input/input_measure.h"
+#include "support/case_name.h"
 #include "support/host_frames.h"
 #include "support/sim_fixture.h"
 
@@ -177,7 +178,13 @@ const QueryCase kDefaults[] = {
     {0x6A, 1, 0, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Queries, DefaultsQueryTest, ::testing::ValuesIn(kDefaults));
+INSTANTIATE_TEST_SUITE_P(Queries, DefaultsQueryTest, ::testing::ValuesIn(kDefaults),
+                         [](const auto& info) {
+                             const QueryCase& c = info.param;
+                             return "Group" + name_hex(static_cast<unsigned>(c.group)) +
+                                    "Function" + name_number(c.function) + "Selector" +
+                                    name_number(c.b4);
+                         });
 
 TEST_F(StatusReplyTest, ValuesOfTheCurrentChannelAndOnlyTheirLow16Bits) {
     g.PM_CHANNEL = 1;
@@ -247,7 +254,12 @@ TEST_P(OutputTimingQueryTest, TheCurrentChannelChoosesTheOutput) {
 INSTANTIATE_TEST_SUITE_P(Outputs, OutputTimingQueryTest,
                          ::testing::Values(OutputCase{0, 1, 0, 2200}, OutputCase{1, 0, 0, 2000},
                                            OutputCase{1, 1, 0, 2000}, OutputCase{0, 0, 8, 36},
-                                           OutputCase{1, 0, 8, 20}, OutputCase{1, 0, 2, 148}));
+                                           OutputCase{1, 0, 8, 20}, OutputCase{1, 0, 2, 148}),
+                         [](const auto& info) {
+                             const OutputCase& c = info.param;
+                             return "Channel" + name_number(c.channel) + "Output" +
+                                    name_number(c.output_channel) + "Value" + name_number(c.b4);
+                         });
 
 TEST_F(StatusReplyTest, TheFrameRateTravelsInHundredths) {
     for (int hundredths : {2397, 2398, 2400, 2997, 5000, 5994, 6000, 11988, 12000}) {

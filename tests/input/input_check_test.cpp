@@ -1,5 +1,6 @@
 #include "input/input_check.h"
 
+#include "support/case_name.h"
 #include "support/fake_chip.h"
 #include "support/sim_fixture.h"
 
@@ -141,7 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SnapCase{{6000, 6000, 6000, 6000, 6000}, 6000},
                       // the mean is truncated before the snap: 29956 / 5 = 5991
                       SnapCase{{5990, 5990, 5990, 5990, 5996}, 5994},
-                      SnapCase{{5990, 5990, 5990, 5990, 5994}, 5990}));
+                      SnapCase{{5990, 5990, 5990, 5990, 5994}, 5990}),
+    [](const auto& info) {
+        const std::vector<int>& s = info.param.samples;
+        return "FirstAt" + name_number(s.front()) + "LastAt" + name_number(s.back());
+    });
 
 TEST_F(InputCheckTest, DualInputDoublesTheLineAndSharesTheRate) {
     g.PM_DUAL_INPUT = 1;
@@ -226,7 +231,11 @@ INSTANTIATE_TEST_SUITE_P(Rates, RateTwinTest,
                          ::testing::Values(TwinCase{6000, 5994, 0}, TwinCase{5994, 6000, 0},
                                            TwinCase{5000, 4995, 0}, TwinCase{2400, 2397, 0},
                                            TwinCase{3000, 2997, 0}, TwinCase{6000, 5000, 1},
-                                           TwinCase{6000, 5993, 1}, TwinCase{5000, 6000, 1}));
+                                           TwinCase{6000, 5993, 1}, TwinCase{5000, 6000, 1}),
+                         [](const auto& info) {
+                             return "From" + name_number(info.param.old_fv) + "To" +
+                                    name_number(info.param.new_fv);
+                         });
 
 TEST_F(InputCheckTest, LosingOrFindingAMatchIsAChange) {
     load_mode_table({row_1080p60()});
@@ -271,7 +280,12 @@ INSTANTIATE_TEST_SUITE_P(
                       DriftCase{2200, 105, 5000, 0}, DriftCase{2200, 106, 5000, 1},
                       DriftCase{2200, 95, 5000, 0}, DriftCase{2200, 94, 5000, 1},
                       DriftCase{2200, 100, 5500, 0}, DriftCase{2200, 100, 5501, 1},
-                      DriftCase{2200, 100, 4499, 1}));
+                      DriftCase{2200, 100, 4499, 1}),
+    [](const auto& info) {
+        const DriftCase& c = info.param;
+        return "Pixels" + name_number(c.pixels) + "Lines" + name_number(c.lines) + "Rate" +
+               name_number(c.fv);
+    });
 
 TEST_F(InputCheckTest, AFrozenChannelIsNeverAChangeAndNotMeasured) {
     load_mode_table({row_1080p60()});
@@ -316,7 +330,12 @@ INSTANTIATE_TEST_SUITE_P(Bits, FurtherInputTest,
                                            FurtherCase{false, 1, 2, 1}, FurtherCase{true, 1, 2, 0},
                                            FurtherCase{true, 1, 0, 1}, FurtherCase{true, 0, 0, 0},
                                            FurtherCase{true, 0, -1, 1},
-                                           FurtherCase{true, 0xFE, 0, 0}));
+                                           FurtherCase{true, 0xFE, 0, 0}),
+                         [](const auto& info) {
+                             const FurtherCase& c = info.param;
+                             return std::string(c.present ? "Present" : "Absent") + "Format" +
+                                    name_hex(c.format) + "Id" + name_number(c.sigmode);
+                         });
 
 struct DegenerateCase {
     int period;
@@ -344,7 +363,11 @@ TEST_P(DegenerateCountsTest, GiveRateZeroAndNoRow) {
 INSTANTIATE_TEST_SUITE_P(Counts, DegenerateCountsTest,
                          ::testing::Values(DegenerateCase{0, 0}, DegenerateCase{2843, 0},
                                            DegenerateCase{0xFFFF, 0}, DegenerateCase{0, 1},
-                                           DegenerateCase{1, 1}));
+                                           DegenerateCase{1, 1}),
+                         [](const auto& info) {
+                             return "Period" + name_number(info.param.period) + "Lines" +
+                                    name_number(info.param.lines);
+                         });
 
 } // namespace
 } // namespace c812::test

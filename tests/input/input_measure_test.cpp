@@ -1,5 +1,6 @@
 #include "input/input_measure.h"
 
+#include "support/case_name.h"
 #include "support/fake_chip.h"
 #include "support/sim_fixture.h"
 
@@ -67,7 +68,11 @@ TEST_P(PolarityCodeTest, OnlyCodes5_7_10_12LeaveTheInversionOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, PolarityCodeTest,
-                         ::testing::Combine(::testing::Values(0, 1), ::testing::Range(0, 16)));
+                         ::testing::Combine(::testing::Values(0, 1), ::testing::Range(0, 16)),
+                         [](const auto& info) {
+                             return "Channel" + name_number(std::get<0>(info.param)) + "Code" +
+                                    name_number(std::get<1>(info.param));
+                         });
 
 TEST_F(SyncLevelTest, FurtherInputsNeverInvert) {
     code = 3;
@@ -103,7 +108,11 @@ INSTANTIATE_TEST_SUITE_P(Selections, RawTotalsTest,
                                            TotalsCase{1, false, 2844, 1125},
                                            TotalsCase{2, false, 0x4000, 0x3FFF},
                                            TotalsCase{3, false, 0x4000, 0x3FFF},
-                                           TotalsCase{2, true, 2844, 1125}));
+                                           TotalsCase{2, true, 2844, 1125}),
+                         [](const auto& info) {
+                             return "Selection" + name_number(info.param.selection) +
+                                    (info.param.present ? "WithSignal" : "");
+                         });
 
 struct PolCase {
     const char* name;
@@ -197,7 +206,10 @@ TEST_P(RotationTest, ARotatedChannelIsTreatedAsProgressive) {
 
 INSTANTIATE_TEST_SUITE_P(Rotations, RotationTest,
                          ::testing::Values(RotationCase{0, 1, 1, 2}, RotationCase{1, 0, 0, 0},
-                                           RotationCase{2, 0, 0, 0}));
+                                           RotationCase{2, 0, 0, 0}),
+                         [](const auto& info) {
+                             return "Rotation" + name_number(info.param.rotation);
+                         });
 
 TEST_F(GetInputTest, NoMatchKeepsTheParametersButTheScanModeAndTotals) {
     board->set_input(0, std::nullopt);
@@ -216,6 +228,7 @@ TEST_F(GetInputTest, NoMatchKeepsTheParametersButTheScanModeAndTotals) {
 }
 
 struct SelectionCase {
+    const char* name;
     int selection;
     int scan_mode;
     int line_offset;
@@ -245,10 +258,14 @@ TEST_P(FrontEndDefaultsTest, FollowTheSelectionAndScanMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Selections, FrontEndDefaultsTest,
-                         ::testing::Values(SelectionCase{0, 0, 1, 1, 0},
-                                           SelectionCase{1, 1, 1, 1, 2},
-                                           SelectionCase{2, 0, 4, 4, 3},
-                                           SelectionCase{3, 1, 4, 4, 3}));
+                         ::testing::Values(SelectionCase{"Port1Progressive", 0, 0, 1, 1, 0},
+                                           SelectionCase{"Port2Interlaced", 1, 1, 1, 1, 2},
+                                           SelectionCase{"FurtherInput2", 2, 0, 4, 4, 3},
+                                           SelectionCase{"FurtherInput3", 3, 1, 4, 4, 3},
+                                           // Any selection but ports 1 and 2.
+                                           SelectionCase{"Selection5", 5, 1, 4, 4, 3},
+                                           SelectionCase{"Selection255", 255, 0, 4, 4, 3}),
+                         CaseName{});
 
 TEST_F(GetInputTest, ActiveAreaWaitsGiveUpWithoutASignal) {
     board->set_input(0, std::nullopt);

@@ -139,6 +139,8 @@ TEST_F(ModeTableTest, AMissingFileLeavesTheTableEmpty) {
     std::filesystem::remove(work_dir / "ORVANTA_SigModeTBL.csv");
     Load_Imode_TBL();
     EXPECT_EQ(console.out, "Error(load_imode_tbl): file could not open.\n");
+    EXPECT_EQ(console.err, (std::filesystem::current_path() / "ORVANTA_SigModeTBL.csv").string() +
+                               ": No such file or directory\n");
     EXPECT_EQ(g.imode_p, 0);
 }
 

@@ -527,6 +527,19 @@ TEST_F(DisplayWindowTest, DualOutputDownscaledWindowOnTheFirstOutputOnly) {
     EXPECT_EQ(g.Sharpness_H_Compensate[1], 5);
 }
 
+TEST_F(DisplayWindowTest, DualOutputWindowOnTheFirstOutputKeepsReadsInTheMemory) {
+    g.PM_DISPLAY_MODE = 5;
+    // Equal widths from input pixel 0: channel 1's copy would read four pixels
+    // before its buffers.
+    dual_out(0, {0, 960, 0, 1080, 0, 960, 0, 1080}, 1920);
+    expect_registers({
+        {0x16, 0x08, 4, 0x6C00000},
+        {0x16, 0x0C, 4, 0},
+        {0x16, 0x10, 4, 0x2400000},
+        {0x16, 0x14, 4, 0x4800000},
+    });
+}
+
 TEST_F(DisplayWindowTest, DualOutputWindowTallerThanThePanel) {
     g.PM_DISPLAY_MODE = 5;
     // Twice the panel's height and centred: the middle 540 input lines are shown.

@@ -14,13 +14,8 @@
 namespace c812 {
 namespace {
 
-class PictureBuilderTest : public test::SimFixture {
+class PictureBuilderTest : public test::StartedFixture {
   protected:
-    void SetUp() override {
-        start_up();
-        set_up_both_channels();
-        take_trace();
-    }
     int stored(int bank, int reg) { return board->chip().stored(bank, reg); }
     static std::size_t find(const std::vector<std::string>& t, const std::string& line,
                             std::size_t from = 0) {

@@ -188,6 +188,21 @@ const GeometryCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, WindowGeometryTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Panel and input sizes whose products pass the 32-bit range.
+TEST_F(WindowGeometryTest, LargeSizesKeepTheirAspect) {
+    g.PM_DISPLAY_MODE = 1;
+    g.PM_SCAN = 6;
+    g.PS_PANEL_ACT_HW = g.PS_PANEL_ACT_VW = 60000;
+    g.PI_ACT_HW[0] = 65535;
+    g.PI_ACT_VW[0] = 50000;
+    calc_display_window_init(0);
+    EXPECT_EQ(output(0), (Window{0, 60000, 7111, 45777})); // letterbox
+    g.PI_ACT_HW[0] = 50000;
+    g.PI_ACT_VW[0] = 65535;
+    calc_display_window_init(0);
+    EXPECT_EQ(output(0), (Window{7111, 45777, 0, 60000})); // pillarbox
+}
+
 TEST_F(WindowGeometryTest, SingleWindowWithoutInputBothWindowsOfChannel1) {
     g.PM_DISPLAY_MODE = 0;
     g.PM_SEL_INPUT_SUB = 1;

@@ -144,5 +144,24 @@ TEST(TracingShellTest, TracesAndPassesOnEveryCommand) {
               (std::vector<std::string>{"rm /home/C812_LOGO.bmp", "mv C812A_1 C812A"}));
 }
 
+void tick(int) {}
+
+TEST(TracingClockTest, TracesTheProgramTimeOfEveryWaitButNotTheIdlePause) {
+    FlushRecorder out;
+    std::ostream stream(&out);
+    TraceLog log(stream);
+    sim::ManualClock inner;
+    TracingClock clock(inner, log);
+    clock.sleep_us(1500);
+    EXPECT_EQ(out.flushed, "T 1500\n");
+    clock.idle_us(700);
+    EXPECT_EQ(inner.now_us(), 2200);
+    // A timer expiry ends the wait early: the line gives the time it took.
+    clock.arm_interval_timer(&tick, 2);
+    clock.sleep_us(3'000'000);
+    EXPECT_EQ(out.flushed, "T 1500\nT 2000000\n");
+    EXPECT_EQ(clock.now_us(), 2'002'200);
+}
+
 } // namespace
 } // namespace c812

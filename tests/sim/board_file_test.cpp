@@ -115,23 +115,33 @@ TEST(BoardFileTest, ABadLineIsNamedAndChangesNothing) {
         {"i2c.2.90 = present", "line 2: unknown key 'i2c.2.90'"},
         {"i2c.0.190 = present", "line 2: unknown key 'i2c.0.190'"},
         {"at 3 genlock_circuit = yes", "line 2: unknown key 'genlock_circuit'"},
-        {"input.0 = 1920x1080p61", "line 2: bad timing '1920x1080p61'"},
+        {"input.0 = 1920x1080p61", "line 2: input.0: unknown timing '1920x1080p61'"},
         {"input.0 = htotal=1650 vtotal=750 width=1280 height=720 hstart=260 vstart=25 rate=60",
-         "line 2: bad timing 'htotal=1650 vtotal=750 width=1280 height=720 hstart=260 vstart=25 "
-         "rate=60'"},
+         "line 2: input.0: field 'scan' missing"},
+        {"input.0 = vtotal=750 width=1280 height=720 hstart=260 vstart=25 rate=60 scan=p "
+         "hpol=+ vpol=+",
+         "line 2: input.0: field 'htotal' missing"},
         {"input.0 = htotal=1000 vtotal=750 width=1280 height=720 hstart=260 vstart=25 rate=60 "
          "scan=p hpol=+ vpol=+",
-         "line 2: bad timing 'htotal=1000 vtotal=750 width=1280 height=720 hstart=260 vstart=25 "
-         "rate=60 scan=p hpol=+ vpol=+'"},
+         "line 2: input.0: fields 'hstart' + 'width' exceed 'htotal'"},
         {"input.0 = htotal=1650 vtotal=750 width=1280 height=720 hstart=260 vstart=25 rate=60 "
          "scan=x hpol=+ vpol=+",
-         "line 2: bad timing 'htotal=1650 vtotal=750 width=1280 height=720 hstart=260 vstart=25 "
-         "rate=60 scan=x hpol=+ vpol=+'"},
+         "line 2: input.0: field 'scan' must be i or p"},
         {"input.0 = htotal=1650 vtotal=750 width=1280 height=720 hstart=260 vstart=25 rate=0 "
          "scan=p hpol=+ vpol=+",
-         "line 2: bad timing 'htotal=1650 vtotal=750 width=1280 height=720 hstart=260 vstart=25 "
-         "rate=0 scan=p hpol=+ vpol=+'"},
-        {"at 1 input.0 = nothing", "line 2: bad timing 'nothing'"},
+         "line 2: input.0: field 'rate' must be above 0 and at most 1000 (Hz)"},
+        // Values near the integer limit are refused, not summed.
+        {"input.1 = htotal=1650 vtotal=750 width=1280 height=720 hstart=2147483647 vstart=25 "
+         "rate=60 scan=p hpol=+ vpol=+",
+         "line 2: input.1: field 'hstart' must be a whole number from 0 to 65535"},
+        {"input.1 = htotal=1650 vtotal=750 width=2147483647 height=720 hstart=260 vstart=25 "
+         "rate=60 scan=p hpol=+ vpol=+",
+         "line 2: input.1: field 'width' must be a whole number from 1 to 65535"},
+        {"input.1 = htotal=99999999999 vtotal=750 width=1280 height=720 hstart=260 vstart=25 "
+         "rate=60 scan=p hpol=+ vpol=+",
+         "line 2: input.1: field 'htotal' must be a whole number from 1 to 65535"},
+        {"input.0 = htotal=1650 colour=red", "line 2: input.0: unknown field 'colour'"},
+        {"at 1 input.0 = nothing", "line 2: input.0: unknown timing 'nothing'"},
         {"genlock_circuit = maybe", "line 2: bad value 'maybe' for genlock_circuit"},
         {"device.chip = fail-after=0", "line 2: bad value 'fail-after=0' for device.chip"},
         {"device.gpio = broken", "line 2: bad value 'broken' for device.gpio"},

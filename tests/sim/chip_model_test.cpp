@@ -1,6 +1,7 @@
 #include "sim/chip_model.h"
 #include "sim/sim_clock.h"
 
+#include "support/case_name.h"
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -119,7 +120,10 @@ TEST_P(MeasurementTest, NormalAndMasterClockModeFollowTheChannelsSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Channels, MeasurementTest,
                          ::testing::Values(MeasurementCase{0, 0x08, 0x0A},
-                                           MeasurementCase{1, 0x0E, 0x10}));
+                                           MeasurementCase{1, 0x0E, 0x10}),
+                         [](const auto& info) {
+                             return "Channel" + test::name_number(info.param.channel);
+                         });
 
 TEST_F(ChipModelTest, InterlacedSignalReportsLinesPerField) {
     chip.set_input(0, k1080i50);
@@ -162,7 +166,11 @@ INSTANTIATE_TEST_SUITE_P(Polarities, SyncLevelTest,
                          ::testing::Values(PolarityCase{true, true, 12},
                                            PolarityCase{false, false, 3},
                                            PolarityCase{true, false, 9},
-                                           PolarityCase{false, true, 6}));
+                                           PolarityCase{false, true, 6}),
+                         [](const auto& info) {
+                             return std::string(info.param.hpos ? "HPositive" : "HNegative") +
+                                    (info.param.vpos ? "VPositive" : "VNegative");
+                         });
 
 TEST_F(ChipModelTest, EachChannelHasItsOwnInversionBits) {
     // Channel 0 carries positive syncs, channel 1 negative ones.
@@ -225,7 +233,10 @@ TEST_P(ActiveAreaTest, NeverDoneWithoutASignal) {
 
 INSTANTIATE_TEST_SUITE_P(Channels, ActiveAreaTest,
                          ::testing::Values(ActiveAreaCase{0, 0x08, 0x21, 0x24},
-                                           ActiveAreaCase{1, 0x13, 0x2D, 0x30}));
+                                           ActiveAreaCase{1, 0x13, 0x2D, 0x30}),
+                         [](const auto& info) {
+                             return "Channel" + test::name_number(info.param.channel);
+                         });
 
 TEST_F(ChipModelTest, StartingOneChannelsMeasurementLeavesTheOtherIdle) {
     chip.write(0x08, 0x62, 1, 0xA1);

@@ -3,6 +3,7 @@
 #include "sim/board.h"
 #include "sim/sim_clock.h"
 
+#include "support/case_name.h"
 #include <gtest/gtest.h>
 
 namespace c812::sim {
@@ -67,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{0x33C8BB, 61, 409, 48001111.6}, // 48 MHz
                       WordCase{0x330201, 3, 12, 28636360.0},   // smallest dividers
                       WordCase{0x33FFC4, 70, 519, 53079538.7}, // largest dividers
-                      WordCase{0x323E21, 35, 132, 0.0}));      // divider select not by 4
+                      WordCase{0x323E21, 35, 132, 0.0}),
+    [](const auto& info) {
+        return "Word" + test::name_hex(info.param.word, 6);
+    }); // divider select not by 4
 
 TEST_F(SynthesizerModelTest, NeedsAWholeWordAfterPowerUp) {
     shift(0x3E21, 16);

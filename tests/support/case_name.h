@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace c812::test {
@@ -15,5 +16,18 @@ struct CaseName {
         return std::string(info.param.name);
     }
 };
+
+// Pieces of names generated from a case's values (letters and digits only):
+// a number, negative ones as "Minus" and the digits.
+inline std::string name_number(long long value) {
+    return value < 0 ? "Minus" + std::to_string(-value) : std::to_string(value);
+}
+
+// A number in upper-case hexadecimal with at least the given digits.
+inline std::string name_hex(unsigned long long value, int digits = 2) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%0*llX", digits, value);
+    return text;
+}
 
 } // namespace c812::test

@@ -1,0 +1,223 @@
+// The built program as a user and a host meet it: input selection from the
+// host, a signal lost soon after start-up, a flood on the host line, raw
+// writes to the bank register, stop signals on a terminal, missing devices and
+// bad command lines.
+#include "e2e/program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace c812::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sends the query until it answers expected or the time is up.
+bool answers_within(ProgramRunner& p, const std::string& query, const std::string& expected,
+                    std::chrono::seconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (p.query(query) == expected)
+            return true;
+        std::this_thread::sleep_for(100ms);
+    }
+    return false;
+}
+
+// Register reg of the last dump of bank in the output: "RR  v0  v1 ..." rows.
+int dumped_register(const std::string& output, int bank, int reg) {
+    std::size_t at = output.rfind("\r\nBANK" + std::to_string(bank) + "\r\n");
+    if (at == std::string::npos)
+        return -1;
+    char row[8];
+    std::snprintf(row, sizeof row, "\n%d0  ", reg / 16);
+    std::size_t line = output.find(row, at);
+    if (line == std::string::npos)
+        return -1;
+    unsigned values[16];
+    const char* text = output.c_str() + line + 1;
+    if (std::sscanf(text, "%*d %X %X %X %X %X %X %X %X %X %X %X %X %X %X %X %X", &values[0],
+                    &values[1], &values[2], &values[3], &values[4], &values[5], &values[6],
+                    &values[7], &values[8], &values[9], &values[10], &values[11], &values[12],
+                    &values[13], &values[14], &values[15]) != 16)
+        return -1;
+    return static_cast<int>(values[reg % 16]);
+}
+
+TEST(Robustness, TheHostSelectsTheInputOfChannel0) {
+    ProgramRunner p({"--sim", "--fast-clock"});
+    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
+    EXPECT_EQ(p.query(frame(0x6B, 3)), ":FRVC0601000000");
+    p.send(frame(0x6B, 2, 1));
+    EXPECT_EQ(p.query(frame(0x6B, 3)), ":FRVC0601010000");
+    int row720 = mode_row("1280x720p60");
+    ASSERT_GE(row720, 0);
+    EXPECT_EQ(p.query(frame(0x73, 1)), word_reply(row720));
+    p.send("quit");
+    EXPECT_EQ(p.wait_exit(), 1);
+}
+
+TEST(Robustness, ASignalLostSoonAfterStartUpBlanksTheChannel) {
+    TempFile board("input.0 = 720x480i59.94\n"
+                   "at 8 input.0 = none\n");
+    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock"});
+    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
+    int row = mode_row("720x480i59.94");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(p.query(frame(0x73, 1)), word_reply(row));
+    p.send("read C812A BANK5");
+    ASSERT_TRUE(p.wait_for("\r\nBANK5\r\n"));
+    ASSERT_TRUE(p.wait_for("\n70  "));
+    EXPECT_EQ(dumped_register(p.output(), 5, 0x43), 0x80);
+
+    // The loss comes 8 s into the program's clock, which runs at least in real time.
+    ASSERT_TRUE(answers_within(p, frame(0x73, 1), word_reply(-1), 20s));
+    std::size_t before = p.output().size();
+    p.send("read C812A BANK5");
+    p.send(frame(0x69, 35)); // answered once the dump is complete
+    ASSERT_TRUE(p.wait_for(":FRVC0601015f00"));
+    EXPECT_EQ(dumped_register(p.output().substr(before), 5, 0x43), 0x81);
+    p.send("quit");
+    EXPECT_EQ(p.wait_exit(), 1);
+}
+
+// Queries sent as fast as the line takes them, replies read as they come:
+// every query is answered, in order, and the board still quits when told.
+TEST(Robustness, AFloodOfQueriesIsAnsweredAndTheBoardStillQuits) {
+    ProgramRunner p({"--sim", "--fast-clock"});
+    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
+    const int queries = 20000;
+    std::thread host([&p] {
+        std::string burst;
+        for (int i = 0; i < 100; ++i)
+            burst += frame(0x69, 35) + "\n";
+        for (int i = 0; i < queries / 100; ++i)
+            p.send_raw(burst);
+        p.send("quit");
+    });
+    int status = p.wait_exit(60s);
+    host.join();
+    EXPECT_EQ(status, 1);
+    std::size_t replies = 0;
+    for (std::size_t at = p.output().find(":FRVC0601015f00\n"); at != std::string::npos;
+         at = p.output().find(":FRVC0601015f00\n", at + 1))
+        ++replies;
+    EXPECT_EQ(replies, static_cast<std::size_t>(queries));
+    EXPECT_NE(p.output().find("quit\n"), std::string::npos);
+}
+
+TEST(Robustness, ARawWriteToTheBankRegisterKeepsTheStatusReadsInBank0x17) {
+    ProgramRunner p({"--sim", "--fast-clock", "--trace=trace.txt"});
+    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
+    // Sent with CR LF, as terminals and host programs end their lines.
+    p.send("write C812A BANK23 0x00 = 0x05 1\r");
+    ASSERT_TRUE(p.wait_for("C812A REG BANK23 0x0 = 0x5 1\r\n")) << p.output();
+    p.send(frame(0x69, 35));
+    ASSERT_TRUE(p.wait_for(":FRVC0601015f00"));
+    p.send("quit");
+    ASSERT_EQ(p.wait_exit(), 1);
+
+    // The console write is the last selection of bank 0x05: the idle loop
+    // reads only status. The next status read (register 0x7C, 4 bytes, in
+    // whatever bank is in force) selects bank 0x17 first.
+    std::vector<std::string> trace = lines_of(p.dir() / "trace.txt");
+    std::size_t write = trace.size();
+    for (std::size_t i = 0; i < trace.size(); ++i)
+        if (trace[i] == "S 05")
+            write = i;
+    ASSERT_LT(write, trace.size());
+    std::size_t status = write + 1;
+    while (status < trace.size() &&
+           !(trace[status].rfind("R ", 0) == 0 && trace[status].substr(5, 5) == "7C 4 "))
+        ++status;
+    ASSERT_LT(status, trace.size()) << "no status read after the write";
+    EXPECT_EQ(trace[status].substr(0, 5), "R 17 ");
+    EXPECT_EQ(trace[status - 1], "S 17");
+}
+
+TEST(Robustness, CtrlCOnTheTerminalRestoresEcho) {
+    ProgramRunner p({"--sim", "--fast-clock"}, Line::Terminal);
+    ASSERT_TRUE(p.wait_for(":FRVC06\r\n")) << p.output();
+    EXPECT_EQ(p.terminal_attributes().c_lflag & ECHO, 0u);
+    p.send_raw("\x03"); // the terminal's interrupt character: SIGINT
+    EXPECT_EQ(p.wait_exit(), 1);
+    EXPECT_NE(p.terminal_attributes().c_lflag & ECHO, 0u);
+}
+
+TEST(Robustness, TerminationAndHangUpEndAsQuitDoes) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        ProgramRunner p({"--sim", "--fast-clock"}, Line::Terminal);
+        ASSERT_TRUE(p.wait_for(":FRVC06\r\n")) << p.output();
+        kill(p.pid(), signal);
+        EXPECT_EQ(p.wait_exit(), 1);
+        EXPECT_NE(p.terminal_attributes().c_lflag & ECHO, 0u);
+    }
+}
+
+TEST(Robustness, AnAbsentChipDeviceSaysSoOnce) {
+    TempFile board("device.chip = absent\n");
+    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock"});
+    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
+    p.send("quit");
+    ASSERT_EQ(p.wait_exit(), 1);
+    EXPECT_EQ(p.errors(), "/dev/C812VOD: cannot open: No such file or directory\n");
+}
+
+TEST(Robustness, AFailingChipDeviceSaysSoOnceWhenItCloses) {
+    TempFile board("device.chip = fail-after=50\n");
+    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock"});
+    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
+    p.send("quit");
+    ASSERT_EQ(p.wait_exit(), 1);
+    EXPECT_EQ(p.errors(), "/dev/C812VOD: request failed, device closed: Input/output error\n");
+}
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* error;
+};
+
+class BadCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(BadCommandLine, IsRefusedWithALine) {
+    const CommandLineCase& c = GetParam();
+    std::vector<std::string> args = c.args;
+    ProgramRunner p(args);
+    EXPECT_EQ(p.wait_exit(), 2);
+    EXPECT_NE(p.errors().find(c.error), std::string::npos) << p.errors();
+    EXPECT_EQ(p.output(), "");
+}
+
+const CommandLineCase kBadCommandLines[] = {
+    {"EmptyBoardFile", {"--sim="}, "C812A: --sim= needs a board file"},
+    {"BoardFileIsADirectory", {"--sim=/tmp"}, "C812A: board file '/tmp' is a directory"},
+    {"HomeWithoutEquals", {"--sim", "--home", "/tmp"}, "C812A: --home needs =VALUE"},
+    {"TraceWithoutEquals", {"--sim", "--trace", "t.txt"}, "C812A: --trace needs =VALUE"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Options, BadCommandLine, ::testing::ValuesIn(kBadCommandLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Robustness, ABoardFileFieldNearTheIntegerLimitIsNamed) {
+    TempFile board("input.1 = htotal=1650 vtotal=750 width=1280 height=720 hstart=2147483647 "
+                   "vstart=25 rate=60 scan=p hpol=+ vpol=+\n");
+    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock"});
+    EXPECT_EQ(p.wait_exit(), 2);
+    EXPECT_NE(p.errors().find("line 1: input.1: field 'hstart' must be a whole number from 0 to "
+                              "65535"),
+              std::string::npos)
+        << p.errors();
+}
+
+} // namespace
+} // namespace c812::e2e
