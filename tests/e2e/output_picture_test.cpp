@@ -208,7 +208,14 @@ TEST_F(OutputPicture, HistogramCommandsInTheTrace) {
     p->send(frame(0x95, 26, 1));
     ASSERT_TRUE(p->wait_for("Histogram On 0,1\nset_osd():Start...\nset_osd():End...\nch 0\n"))
         << p->output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Several passes redraw the bars while the histogram is on.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto updates_so_far = [&] {
+        const std::vector<std::string> lines = lines_of(p->dir() / "trace.txt");
+        return std::count(lines.begin(), lines.end(), w(0x05, 0x47, 1, 17));
+    };
+    while (updates_so_far() <= 5 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     p->send(frame(0x95, 26, 0));
     ASSERT_TRUE(p->wait_for("Histogram Off 0\n"));
     p->send(frame(0x6B, 8, 1));
