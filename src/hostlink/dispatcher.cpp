@@ -1,6 +1,7 @@
 #include "hostlink/dispatcher.h"
 
 #include "control/alpha_colorkey.h"
+#include "control/color_correction.h"
 #include "control/input_selection.h"
 #include "control/picture_adjust.h"
 #include "control/window_layout.h"
@@ -8,6 +9,7 @@
 #include "core/globals.h"
 #include "core/timer.h"
 #include "hostlink/framing.h"
+#include "hostlink/long_frames.h"
 #include "hostlink/status_reply.h"
 #include "input/dual_input.h"
 #include "osd/histogram.h"
@@ -61,9 +63,9 @@ constexpr GroupRule kGroups[] = {
     {0x80, &Task_Display_Settings, true, 12, false},
     {0x95, &Task_Title_Display_Setting, true, -1, false},
     {0x9A, nullptr, true, -1, false},
-    {0xF0, nullptr, true, -1, true},
-    {0xF1, nullptr, true, -1, true},
-    {0xF2, nullptr, true, -1, true},
+    {0xF0, [] { Task_BlockWrite(g.Communicate_Rec_CMD); }, true, -1, true},
+    {0xF1, [] { Task_Fast_Sync(g.Communicate_Rec_CMD); }, true, -1, true},
+    {0xF2, [] { Task_Fast_Sync_Input_Param(g.Communicate_Rec_CMD); }, true, -1, true},
 };
 
 const GroupRule* find_group(int group) {
@@ -304,6 +306,9 @@ void Task_Display_Settings() {
         return;
     case 6:
         Set_Hue(c, f.w());
+        return;
+    case 10:
+        Set_Color_Correction(c, f.b4, f.b5);
         return;
     case 14:
         Set_H_Sharpness(c, f.w());

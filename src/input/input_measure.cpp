@@ -92,6 +92,20 @@ int get_HVtotal(int channel) {
     return polarity_class;
 }
 
+ActiveStart measure_active_start(int channel) {
+    write_C812(kActiveAreaStart, 0x81, channel);
+    write_C812(kActiveAreaStart, 0xA1, channel);
+    // On expiry the results are read as they stand.
+    poll_C812(kActiveAreaStart, channel, 0x20, 0, kActiveAreaPolls, kActiveAreaPollUs);
+    bool second = channel == 1;
+    poll_C812(second ? 0x1A2D01 : 0x1A2101, 0, 0xFF, 2, kActiveAreaPolls, kActiveAreaPollUs);
+    ActiveStart start{read_C812(second ? 0x1A3002 : 0x1A2402, 0),
+                      read_C812(second ? 0x1A3202 : 0x1A2602, 0)};
+    read_C812(second ? 0x1A3402 : 0x1A2802, 0);
+    read_C812(second ? 0x1A3602 : 0x1A2A02, 0);
+    return start;
+}
+
 int reset_input(int channel, int act_hw, int act_vw, int scan_mode, int color_spec, int vtotal,
                 int htotal, int iformat, int sf24, int asp) {
     int c = channel_index(channel);
@@ -100,16 +114,7 @@ int reset_input(int channel, int act_hw, int act_vw, int scan_mode, int color_sp
 
     write_C812(kInputStageControl, 0, channel);
     write_C812(kActiveAreaSetup, 4, channel);
-    write_C812(kActiveAreaStart, 0x81, channel);
-    write_C812(kActiveAreaStart, 0xA1, channel);
-    // On expiry the results are read as they stand.
-    poll_C812(kActiveAreaStart, channel, 0x20, 0, kActiveAreaPolls, kActiveAreaPollUs);
-    bool second = channel == 1;
-    poll_C812(second ? 0x1A2D01 : 0x1A2101, 0, 0xFF, 2, kActiveAreaPolls, kActiveAreaPollUs);
-    int hs = read_C812(second ? 0x1A3002 : 0x1A2402, 0);
-    int vs = read_C812(second ? 0x1A3202 : 0x1A2602, 0);
-    read_C812(second ? 0x1A3402 : 0x1A2802, 0);
-    read_C812(second ? 0x1A3602 : 0x1A2A02, 0);
+    auto [hs, vs] = measure_active_start(channel);
 
     // Ports 1 and 2 take one line of offset; every other selection four.
     int selection = selected_input(channel);

@@ -1,4 +1,7 @@
-// The signal mode table file as it may arrive by upload.
+// The signal mode table file as it may arrive by upload: the loader, then
+// the whole program starting with that table, which identifies both inputs
+// against it and builds their channels from the row found.
+#include "app/main_loop.h"
 #include "fuzz_target.h"
 #include "input/mode_table.h"
 #include "support/sim_bench.h"
@@ -22,5 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < g.imode_p; ++i)
         if (std::memchr(g.imode[i].NAME, '\0', sizeof g.imode[i].NAME) == nullptr)
             std::abort();
+    if (g.imode_p == 0)
+        return 0;
+    bench.reset();
+    bench.console.send("quit\n");
+    c812::main_program();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "input/mode_table.h"
 #include "support/case_name.h"
 #include "support/host_frames.h"
+#include "support/long_frame.h"
 #include "support/sim_fixture.h"
 
 #include <gmock/gmock.h>
@@ -316,6 +317,46 @@ const DispatcherRow kRows[] = {
      built_for_channel1<&ParamStore::PM_FLIP_90DEGREE, 1>},
     {"ColourInversion", frame(0x80, 46, 1), 1, 0,
      built_for_channel1<&ParamStore::PM_COLOR_INVERT, 1>},
+    {"ColourCorrectionBlueStartsChannel1sBlueWindow", frame(0x80, 10, 0, 5), 1, 0,
+     [](const RowRun& r) {
+         built_for_channel1<&ParamStore::PM_CLRM1, 5>(r);
+         // The first row of the blue window: index 16 x 64 + 21 = 0x415.
+         EXPECT_THAT(r.trace, Contains("W 10 4C 1 00000015"));
+         EXPECT_THAT(r.trace, Contains("W 10 4C 1 00000004"));
+         EXPECT_EQ(g.PM_CNT_CLRM[1], 31);
+         EXPECT_EQ(g.PM_CNT_CLRM[0], 0);
+     }},
+    {"ColourCorrectionSkinOfChannel1", frame(0x80, 10, 2, 9), 1, 0,
+     [](const RowRun& r) {
+         built_for_channel1<&ParamStore::PM_CLRM3, 9>(r);
+         EXPECT_EQ(g.PM_CNT_CLRM[1], 20);
+     }},
+    {"BlockWriteOfTheChannelItNames", LongFrame(0xF0, 47).byte(4, 1).word(7, 100).line(), 0, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, kAck);
+         EXPECT_EQ(g.PM_CHANNEL, 1);
+         EXPECT_EQ(g.ColorCorrectionSetting_II.saturation_gain[1], 1.0);
+         EXPECT_EQ(g.ColorCorrectionSetting_II.saturation_gain[3], 0.0);
+         EXPECT_EQ(g.ColorCorrectionSetting_II.saturation_gain[0], 1.0);
+         EXPECT_THAT(r.trace, Contains("W 10 4B 1 00000005"));
+         EXPECT_THAT(r.trace, ::testing::Not(Contains("W 05 4B 1 00000005")));
+     }},
+    {"FastSyncOfTheChannelItNames", LongFrame(0xF1, 98).byte(7, 1).word(44, 0xFFFF).line(), 0, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, kAck);
+         EXPECT_EQ(g.PM_CHANNEL, 1);
+         EXPECT_EQ(g.PM_HUE[1], -1);
+         EXPECT_EQ(g.PM_HUE[0], r.before.PM_HUE[0]);
+         EXPECT_EQ(std::count(r.trace.begin(), r.trace.end(), "W 00 04 2 00004924"), 1);
+     }},
+    {"InputSyncOfTheChannelItNames", LongFrame(0xF2, 22).byte(7, 1).word(16, 1650).line(), 0, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, kAck);
+         EXPECT_EQ(g.PM_CHANNEL, 1);
+         EXPECT_EQ(g.PI_HTOTAL[1], 1650);
+         EXPECT_EQ(g.PI_HTOTAL[0], r.before.PI_HTOTAL[0]);
+         EXPECT_THAT(r.trace, Contains("W 00 04 2 00004924")) << "no build";
+     }},
     {"HistogramOnForChannel1ShowsPlane0OutsideDualOutput", frame(0x95, 26, 1), 1, 0,
      [](const RowRun& r) {
          EXPECT_THAT(r.out, StartsWith("Histogram On 1,1\n"));

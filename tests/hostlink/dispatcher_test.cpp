@@ -64,9 +64,18 @@ const FollowUpCase kFollowUps[] = {
     {"ContrastSettingGetsNoReply", frame(0x80, 42, 0, 100), "", true},
     {"SourceInputNeverRestarts", frame(0x73, 1), reply(0x01, 0xFF, 0xFF, 0x00), false},
     {"SourceInputSettingNeverRestarts", frame(0x73, 44, 0), "", false},
-    {"BlockWriteAcknowledges", frame(0xF0, 0), kAck, true},
-    {"FastSyncAcknowledges", frame(0xF1, 0), kAck, true},
-    {"FastSyncInputAcknowledges", frame(0xF2, 0), kAck, true},
+    // Eight-byte frames are too short for the long frames: refused, yet acknowledged.
+    {"BlockWriteAcknowledges", frame(0xF0, 0),
+     std::string("Task_BlockWrite: line of 25 characters, 103 expected, nothing changed\n") + kAck,
+     true},
+    {"FastSyncAcknowledges", frame(0xF1, 0),
+     std::string("Task_Fast_Sync: line of 25 characters, 205 expected, nothing changed\n") + kAck,
+     true},
+    {"FastSyncInputAcknowledges", frame(0xF2, 0),
+     std::string("Task_Fast_Sync_Input_Param: line of 25 characters, 53 expected, nothing "
+                 "changed\n") +
+         kAck,
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Groups, FollowUpTest, ::testing::ValuesIn(kFollowUps),

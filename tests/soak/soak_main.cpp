@@ -61,15 +61,47 @@ struct Command {
 
 // Commands the board carries, with argument ranges a host would send.
 constexpr Command kCommands[] = {
-    {0x69, 0x23, 0, true}, {0x69, 1, 0x17, true}, {0x69, 53, 0, true},  {0x6B, 1, 0, true},
-    {0x6B, 3, 0, true},    {0x6B, 5, 0, true},    {0x6B, 9, 0, true},   {0x6B, 4, 1, false},
-    {0x6B, 8, 1, false},   {0x6C, 1, 3, true},    {0x6C, 3, 0, true},   {0x6C, 6, 3, false},
-    {0x6D, 2, 3, false},   {0x6E, 1, 3, true},    {0x6E, 3, 3, true},   {0x73, 1, 0, true},
-    {0x73, 15, 0, true},   {0x73, 42, 0, true},   {0x73, 44, 1, false}, {0x74, 1, 0, true},
-    {0x74, 11, 77, true},  {0x74, 23, 77, true},  {0x74, 45, 77, true}, {0x76, 7, 0, true},
-    {0x76, 35, 0, true},   {0x77, 1, 0, true},    {0x78, 5, 12, true},  {0x7A, 1, 0, true},
-    {0x80, 5, 0, true},    {0x80, 7, 0, true},    {0x80, 9, 0, true},   {0x80, 11, 2, true},
+    {0x69, 0x23, 0, true},
+    {0x69, 1, 0x17, true},
+    {0x69, 53, 0, true},
+    {0x6B, 1, 0, true},
+    {0x6B, 3, 0, true},
+    {0x6B, 5, 0, true},
+    {0x6B, 9, 0, true},
+    {0x6B, 4, 1, false},
+    {0x6B, 8, 1, false},
+    {0x6C, 1, 3, true},
+    {0x6C, 3, 0, true},
+    {0x6C, 6, 3, false},
+    {0x6D, 2, 3, false},
+    {0x6E, 1, 3, true},
+    {0x6E, 3, 3, true},
+    {0x73, 1, 0, true},
+    {0x73, 15, 0, true},
+    {0x73, 42, 0, true},
+    {0x73, 44, 1, false},
+    {0x74, 1, 0, true},
+    {0x74, 11, 77, true},
+    {0x74, 23, 77, true},
+    {0x74, 45, 77, true},
+    {0x76, 7, 0, true},
+    {0x76, 35, 0, true},
+    {0x77, 1, 0, true},
+    {0x78, 5, 12, true},
+    {0x7A, 1, 0, true},
+    {0x80, 5, 0, true},
+    {0x80, 7, 0, true},
+    {0x80, 9, 0, true},
+    {0x80, 11, 2, true},
     {0x80, 41, 0, true},
+    // Settings that rebuild a channel or the output.
+    {0x6B, 0, 19, false},
+    {0x74, 0, 77, false},
+    {0x77, 0, 2, false},
+    {0x7A, 0, 1, false},
+    {0x80, 6, 0, false},
+    {0x80, 40, 2, false},
+    {0x80, 42, 2, false},
 };
 
 // The host line: hands the program one random frame a read, checks the
@@ -107,18 +139,21 @@ class SoakConsole : public StringConsole {
   private:
     std::string next_frame() {
         const Command& c = kCommands[pick(std::size(kCommands) - 1)];
+        expecting_ = c.query;
+        queries += c.query ? 1 : 0;
         int b4 = pick(c.b4_limit);
         // The output timing has no field 4.
         if (c.group == 0x78 && b4 == 4)
             b4 = 5;
+        // A layout comes as b4 = 2 with its code in b5.
+        if (c.group == 0x6B && c.function == 0)
+            return frame(0x6B, 0, 2, b4, 0);
         // Window sizes and starts a host would ask for.
         int value =
             c.group == 0x6C || c.group == 0x6D ? (b4 < 2 ? 64 + pick(1856) : pick(200)) : pick(255);
         int b5 = value & 0xFF, b6 = (value >> 8) & 0xFF;
         if (c.group == 0x69 && c.function == 1)
             b5 = pick(0x7F);
-        expecting_ = c.query;
-        queries += c.query ? 1 : 0;
         return frame(c.group, c.function, b4, b5, b6);
     }
 

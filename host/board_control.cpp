@@ -1,0 +1,171 @@
+#include "board_control.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+namespace c812::host {
+namespace {
+
+// Rows asked for at a time while the end of the table is not known.
+constexpr int kRowsPerBatch = 8;
+
+std::size_t field_index(std::string_view name) {
+    auto fields = mode_fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].name == name)
+            return i;
+    }
+    return fields.size();
+}
+
+} // namespace
+
+int ModeRow::field(std::string_view name) const {
+    std::size_t i = field_index(name);
+    return i < fields.size() ? fields[i] : 0;
+}
+
+bool ModeRow::empty() const {
+    return field("vtotal") == 0 && field("htotal") == 0;
+}
+
+std::string ModeRow::name() const {
+    const bool interlaced = field("interlaced") == 1;
+    const int rate = field("rate");
+    char text[48];
+    std::snprintf(text, sizeof text, "%dx%d%c", field("width"),
+                  interlaced ? 2 * field("height") : field("height"), interlaced ? 'i' : 'p');
+    Setting hundredths;
+    hundredths.type = Type::Hundredths;
+    return text + format_value(hundredths, rate);
+}
+
+std::string BoardControl::version() {
+    const Reply& r = link_.version();
+    char text[16];
+    std::snprintf(text, sizeof text, "%d.%02d", r.bytes[1], r.bytes[2]);
+    return text;
+}
+
+void BoardControl::select_for_set(Scope scope, const Selection& s) {
+    if (scope == Scope::Channel)
+        link_.select_channel(s.channel);
+    else if (scope == Scope::Output)
+        link_.select_output(s.output - 1);
+}
+
+void BoardControl::select_for_query(Scope scope, const Selection& s) {
+    // The board reports an output's values for the selected channel's index.
+    if (scope == Scope::Channel)
+        link_.select_channel(s.channel);
+    else if (scope == Scope::Output)
+        link_.select_channel(s.output - 1);
+}
+
+std::vector<std::optional<int>> BoardControl::get(const std::vector<const Setting*>& settings,
+                                                  const Selection& selection) {
+    std::vector<std::optional<int>> values(settings.size());
+    // Channel settings first, then output settings: one selection each.
+    for (Scope scope : {Scope::System, Scope::Channel, Scope::Output}) {
+        std::vector<Command> queries;
+        std::vector<std::size_t> index;
+        for (std::size_t i = 0; i < settings.size(); ++i) {
+            if (settings[i]->scope == scope && settings[i]->readable()) {
+                queries.push_back(query_command(*settings[i]));
+                index.push_back(i);
+            }
+        }
+        if (queries.empty())
+            continue;
+        select_for_query(scope, selection);
+        std::vector<Reply> replies = link_.query_all(queries);
+        for (std::size_t k = 0; k < replies.size(); ++k)
+            values[index[k]] = reply_value(*settings[index[k]], replies[k]);
+    }
+    return values;
+}
+
+void BoardControl::set(const std::vector<std::pair<const Setting*, int>>& values,
+                       const Selection& selection) {
+    std::vector<bool> done(values.size(), false);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (done[i])
+            continue;
+        const Setting& s = *values[i].first;
+        int partner_value = 0;
+        if (!s.partner.empty()) {
+            const Setting* partner = find_setting(s.partner);
+            auto given = std::find_if(values.begin() + static_cast<long>(i) + 1, values.end(),
+                                      [&](const auto& v) { return v.first == partner; });
+            if (given != values.end()) {
+                partner_value = given->second;
+                done[static_cast<std::size_t>(given - values.begin())] = true;
+            } else if (std::optional<int> current = get({partner}, selection).front()) {
+                partner_value = *current;
+            }
+        }
+        select_for_set(s.scope, selection);
+        link_.exchange(setting_command(s, values[i].second, partner_value));
+    }
+}
+
+Received BoardControl::run(const Action& action, int argument, const Selection& selection) {
+    select_for_set(action.scope, selection);
+    Command c = action.command;
+    if (action.argument)
+        place(c, *action.argument, argument);
+    return link_.exchange(c);
+}
+
+const std::vector<ModeRow>& BoardControl::mode_table() {
+    if (mode_table_)
+        return *mode_table_;
+    mode_table_.emplace();
+    auto fields = mode_fields();
+    for (int first = 0; first < proto::kModeTableRows; first += kRowsPerBatch) {
+        int last = std::min(first + kRowsPerBatch, proto::kModeTableRows);
+        std::vector<Command> queries;
+        for (int row = first; row < last; ++row) {
+            for (const ModeField& f : fields)
+                queries.push_back(proto::mode_field_query(f, row));
+        }
+        std::vector<Reply> replies = link_.query_all(queries);
+        for (int row = first; row < last; ++row) {
+            ModeRow r{row, {}};
+            for (std::size_t k = 0; k < fields.size(); ++k) {
+                const Reply& reply =
+                    replies[static_cast<std::size_t>(row - first) * fields.size() + k];
+                r.fields.push_back(
+                    extract(reply, Layout::Indexed, false, static_cast<std::uint8_t>(row))
+                        .value_or(0));
+            }
+            if (r.empty())
+                return *mode_table_;
+            mode_table_->push_back(std::move(r));
+        }
+    }
+    return *mode_table_;
+}
+
+std::optional<int> BoardControl::find_format(std::string_view text) {
+    int row = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), row);
+    if (ec == std::errc() && end == text.data() + text.size())
+        return row >= 0 && row < proto::kModeTableRows ? std::optional<int>(row) : std::nullopt;
+    for (const ModeRow& r : mode_table()) {
+        if (r.name() == text)
+            return r.row;
+    }
+    return std::nullopt;
+}
+
+std::string BoardControl::format_name(int row) {
+    for (const ModeRow& r : mode_table()) {
+        if (r.row == row)
+            return r.name();
+    }
+    return {};
+}
+
+} // namespace c812::host

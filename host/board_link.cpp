@@ -1,0 +1,122 @@
+#include "board_link.h"
+
+#include "command_table.h"
+
+#include <algorithm>
+
+namespace c812::host {
+namespace {
+
+// Frames in flight at once: well inside what a board's line buffer holds
+// while it is busy with a rebuild.
+constexpr std::size_t kWindow = 16;
+
+} // namespace
+
+BoardLink::BoardLink(Transport& transport, std::chrono::milliseconds timeout)
+    : transport_(transport), timeout_(timeout) {}
+
+std::optional<std::string> BoardLink::next_line(std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        std::size_t end = pending_.find('\n');
+        if (end != std::string::npos) {
+            std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            return line;
+        }
+        auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return std::nullopt;
+        pending_ +=
+            transport_.read(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
+                            std::chrono::milliseconds(1));
+    }
+}
+
+Reply BoardLink::next_reply(std::vector<std::string>* lines) {
+    // The timeout counts from the last line received, so long console
+    // output keeps the exchange alive while it flows.
+    for (;;) {
+        std::optional<std::string> line = next_line(timeout_);
+        if (!line)
+            throw NoReply("no reply from the board within " + std::to_string(timeout_.count()) +
+                          " ms");
+        if (std::optional<Reply> reply = decode_reply(*line))
+            return *reply;
+        if (lines != nullptr)
+            lines->push_back(*line);
+    }
+}
+
+void BoardLink::wait_for_start() {
+    for (;;) {
+        Reply r = next_reply(nullptr);
+        if (r.is_ack)
+            return;
+    }
+}
+
+Received BoardLink::exchange(const std::vector<std::string>& lines) {
+    const std::string marker = encode(proto::version_query());
+    const Reply marker_reply = version();
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    transport_.write(text + marker + "\n");
+    // A version query among the lines answers like the marker; any other
+    // reply equal to it would end the exchange early, which no command of
+    // the table can produce.
+    auto markers = 1 + std::count(lines.begin(), lines.end(), marker);
+    Received received;
+    while (markers > 0) {
+        Reply r = next_reply(&received.lines);
+        if (r == marker_reply && --markers == 0)
+            break;
+        received.replies.push_back(r);
+    }
+    return received;
+}
+
+const Reply& BoardLink::version() {
+    if (!version_)
+        version_ = query(proto::version_query());
+    return *version_;
+}
+
+std::vector<Reply> BoardLink::query_all(const std::vector<Command>& queries) {
+    std::vector<Reply> replies;
+    replies.reserve(queries.size());
+    std::size_t sent = 0;
+    while (replies.size() < queries.size()) {
+        std::string text;
+        while (sent < queries.size() && sent - replies.size() < kWindow)
+            text += encode(queries[sent++]) + "\n";
+        if (!text.empty())
+            transport_.write(text);
+        Reply r = next_reply(nullptr);
+        // A stray acknowledgement (a diagnostic board) is no answer to a query.
+        if (!r.is_ack)
+            replies.push_back(r);
+    }
+    return replies;
+}
+
+void BoardLink::select_channel(int channel) {
+    if (channel == channel_)
+        return;
+    exchange(proto::select_channel(channel));
+    channel_ = channel;
+}
+
+void BoardLink::select_output(int output_index) {
+    if (output_index == output_) {
+        return;
+    }
+    exchange(proto::select_output(output_index));
+    output_ = output_index;
+}
+
+} // namespace c812::host

@@ -1,0 +1,723 @@
+#include "command_table.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace c812::host {
+
+std::optional<long> parse_number(std::string_view text) {
+    int base = 10;
+    bool negative = false;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+namespace {
+
+// Builds table rows readably: what the value is, then how it is set and read.
+struct Row : Setting {
+    constexpr Row(std::string_view n, std::string_view h, Scope sc) {
+        name = n;
+        help = h;
+        scope = sc;
+    }
+    constexpr Row integer(int lo, int hi, std::string_view u = {}) const {
+        Row r = *this;
+        r.type = Type::Int;
+        r.min = lo;
+        r.max = hi;
+        r.unit = u;
+        r.is_signed = lo < 0;
+        return r;
+    }
+    constexpr Row boolean() const {
+        Row r = integer(0, 1);
+        r.type = Type::Bool;
+        return r;
+    }
+    constexpr Row choice(std::span<const MenuItem> items) const {
+        Row r = integer(0, static_cast<int>(items.size()) - 1);
+        r.type = Type::Menu;
+        r.menu = items;
+        return r;
+    }
+    constexpr Row hundredths(int lo, int hi, std::string_view u) const {
+        Row r = integer(lo, hi, u);
+        r.type = Type::Hundredths;
+        return r;
+    }
+    constexpr Row format() const {
+        Row r = integer(0, proto::kModeTableRows - 1);
+        r.type = Type::Format;
+        return r;
+    }
+    constexpr Row set(std::uint8_t g, int function, Slot s, std::uint8_t b4 = 0,
+                      std::uint8_t b5 = 0) const {
+        Row r = *this;
+        r.group = g;
+        r.set_function = function;
+        r.set_bytes = {g, static_cast<std::uint8_t>(function), b4, b5, 0};
+        r.slot = s;
+        return r;
+    }
+    constexpr Row acked() const {
+        Row r = *this;
+        r.set_acks = true;
+        return r;
+    }
+    constexpr Row paired_with(std::string_view other) const {
+        Row r = *this;
+        r.partner = other;
+        return r;
+    }
+    constexpr Row query(std::uint8_t g, int function, Layout l, std::uint8_t b4 = 0) const {
+        Row r = *this;
+        r.group = g;
+        r.query_function = function;
+        r.layout = l;
+        r.query_b4 = b4;
+        return r;
+    }
+    constexpr Row clears() const {
+        Row r = *this;
+        r.read_clears = true;
+        return r;
+    }
+};
+
+constexpr Scope kSys = Scope::System;
+constexpr Scope kCh = Scope::Channel;
+constexpr Scope kOut = Scope::Output;
+
+constexpr MenuItem kInputs[] = {{"hdmi1", 0, 0}, {"hdmi2", 1, 1}, {"aux1", 2, 2}, {"aux2", 3, 3}};
+// The layout frame carries a layout code; the query reports the display mode.
+constexpr MenuItem kLayouts[] = {{"single", 0, 0},        {"pip", 20, 1},    {"pop", 21, 2},
+                                 {"sbs", 22, 3},          {"prepro", 24, 4}, {"dual", 23, 5},
+                                 {"pip-min-delay", 25, 1}};
+constexpr MenuItem kScaling[] = {{"fill", 0, 0}, {"native", 1, 1}, {"3:2", 2, 2},   {"4:3", 3, 3},
+                                 {"5:4", 4, 4},  {"16:9", 5, 5},   {"aspect", 6, 6}};
+constexpr MenuItem kFreeze[] = {{"off", 0, 0}, {"on", 2, 2}};
+constexpr MenuItem kBackground[] = {{"black", 0, 0}, {"blue", 1, 1}};
+// The custom timing setter takes 1 for a negative sync; the query reports
+// the output's polarity flag, which is set for a positive sync.
+constexpr MenuItem kPolarity[] = {{"positive", 0, 1}, {"negative", 1, 0}};
+constexpr MenuItem kKeySide[] = {{"inside", 0, 0}, {"outside", 1, 1}};
+
+constexpr std::uint8_t kMW = 0x6B, kScale = 0x6C, kCrop = 0x6E, kSource = 0x73, kOutFmt = 0x74,
+                       kAlpha = 0x76, kGamma = 0x77, kTiming = 0x78, kDisplay = 0x79, kDeint = 0x7A,
+                       kSettings = 0x80, kTitle = 0x95;
+
+// Deinterlacer settings: function 2k sets, 2k + 1 reads.
+constexpr Row deint(std::string_view n, std::string_view h, int function) {
+    return Row(n, h, kCh).set(kDeint, function, Slot::B4).query(kDeint, function + 1, Layout::Byte);
+}
+// Display settings read back with the setting's function + 1.
+constexpr Row display(Row r, int function, Slot s, Layout l, std::uint8_t b4 = 0) {
+    return r.set(kSettings, function, s, b4).query(kSettings, function + 1, l, b4);
+}
+// Custom output timing: 0x78/4 stores value b4 of the selected output, 0x78/5 reads it.
+constexpr Row timing(Row r, std::uint8_t b4, bool readable = true) {
+    Row t = r.set(kTiming, 4, Slot::V, b4);
+    return readable ? t.query(kTiming, 5, Layout::Indexed, b4) : t;
+}
+constexpr Row window(std::string_view n, std::string_view h, std::uint8_t b4, bool is_signed) {
+    Row r = Row(n, h, kCh);
+    r = is_signed ? r.integer(-32768, 32767, "px") : r.integer(0, 65535, "px");
+    return r.set(kScale, 0, Slot::V, b4).query(kScale, 1, Layout::Indexed, b4);
+}
+constexpr Row crop(std::string_view n, std::string_view h, std::uint8_t b4) {
+    return Row(n, h, kCh)
+        .integer(0, 65535, "px")
+        .set(kCrop, 0, Slot::V, b4)
+        .query(kCrop, 1, Layout::Indexed, b4);
+}
+
+const Setting kSettingsTable[] = {
+    // Input and layout.
+    Row("input", "input port feeding the channel", kCh)
+        .choice(kInputs)
+        .set(kMW, 2, Slot::B4)
+        .query(kMW, 3, Layout::Byte),
+    Row("layout", "window layout of the outputs (pip-min-delay reads back as pip)", kSys)
+        .choice(kLayouts)
+        .set(kMW, 0, Slot::B5, 2)
+        .query(kMW, 1, Layout::Byte),
+    Row("scaling", "scaling mode, one for both channels; rebuilds the channel", kCh)
+        .choice(kScaling)
+        .set(kScale, 2, Slot::B4)
+        .query(kScale, 3, Layout::Byte),
+    window("window-width", "output window width", 0, false),
+    window("window-height", "output window height", 1, false),
+    window("window-x", "output window left edge on the output raster", 2, true),
+    window("window-y", "output window top edge on the output raster", 3, true),
+    crop("crop-width", "input window width (crop and zoom)", 0),
+    crop("crop-height", "input window height, field lines for an interlaced input", 1),
+    crop("crop-x", "input window first pixel", 2),
+    crop("crop-y", "input window first line", 3),
+    Row("freeze", "freeze the channel's picture", kCh).choice(kFreeze).set(kDisplay, 0, Slot::B4),
+    // Picture.
+    display(Row("brightness-r", "red brightness offset", kCh).integer(-2048, 2047), 40, Slot::V,
+            Layout::Word, 0),
+    display(Row("brightness-g", "green brightness offset", kCh).integer(-2048, 2047), 40, Slot::V,
+            Layout::Word, 1),
+    display(Row("brightness-b", "blue brightness offset", kCh).integer(-2048, 2047), 40, Slot::V,
+            Layout::Word, 2),
+    display(Row("contrast-r", "red contrast gain", kCh).integer(0, 400, "%"), 42, Slot::V,
+            Layout::Word, 0),
+    display(Row("contrast-g", "green contrast gain", kCh).integer(0, 400, "%"), 42, Slot::V,
+            Layout::Word, 1),
+    display(Row("contrast-b", "blue contrast gain", kCh).integer(0, 400, "%"), 42, Slot::V,
+            Layout::Word, 2),
+    display(Row("chroma-u", "U gain", kCh).integer(0, 400, "%"), 4, Slot::V, Layout::Word, 0),
+    display(Row("chroma-y", "Y gain", kCh).integer(0, 400, "%"), 4, Slot::V, Layout::Word, 1),
+    display(Row("chroma-v", "V gain", kCh).integer(0, 400, "%"), 4, Slot::V, Layout::Word, 2),
+    display(Row("hue", "hue rotation", kCh).integer(-180, 180, "deg"), 6, Slot::W, Layout::Word),
+    display(Row("color-temp", "colour temperature preset", kCh).integer(0, 7), 8, Slot::B4,
+            Layout::Byte),
+    Row("gamma", "gamma curve, 0 = none", kCh)
+        .integer(0, 7)
+        .set(kGamma, 0, Slot::B4)
+        .query(kGamma, 1, Layout::Byte),
+    display(Row("color-correction-blue", "memory colour correction of blue, 0 = off", kCh)
+                .integer(0, 255),
+            10, Slot::B5, Layout::Indexed, 0),
+    display(Row("color-correction-green", "memory colour correction of green, 0 = off", kCh)
+                .integer(0, 255),
+            10, Slot::B5, Layout::Indexed, 1),
+    display(Row("color-correction-skin", "memory colour correction of skin tones, 0 = off", kCh)
+                .integer(0, 255),
+            10, Slot::B5, Layout::Indexed, 2),
+    display(Row("input-format", "input signal format", kCh).integer(0, 2), 12, Slot::B4,
+            Layout::Byte),
+    display(Row("sharpness-h", "horizontal sharpness: negative softens", kCh).integer(-10, 10), 14,
+            Slot::W, Layout::Word),
+    display(Row("sharpness-v", "vertical sharpness: negative softens", kCh).integer(-10, 10), 16,
+            Slot::W, Layout::Word),
+    display(Row("nr-h", "horizontal noise reduction level", kCh).integer(0, 3), 20, Slot::B4,
+            Layout::Byte),
+    display(Row("nr-v", "vertical noise reduction level", kCh).integer(0, 3), 22, Slot::B4,
+            Layout::Byte),
+    display(Row("nr-temporal", "temporal noise reduction level", kCh).integer(0, 3), 24, Slot::B4,
+            Layout::Byte),
+    display(Row("nr-block", "block noise reduction level", kCh).integer(0, 3), 26, Slot::B4,
+            Layout::Byte),
+    display(Row("nr-mosquito", "mosquito noise reduction level", kCh).integer(0, 3), 28, Slot::B4,
+            Layout::Byte),
+    display(Row("nr-combing", "combing noise reduction level", kCh).integer(0, 3), 30, Slot::B4,
+            Layout::Byte),
+    display(Row("upside-down", "vertical flip", kCh).boolean(), 32, Slot::B4, Layout::Byte),
+    display(Row("flip", "horizontal flip", kCh).boolean(), 34, Slot::B4, Layout::Byte),
+    display(Row("background", "background while there is no signal", kCh).choice(kBackground), 36,
+            Slot::B4, Layout::Byte),
+    Row("rotate", "rotation mode, 0 = none", kCh).integer(0, 2).set(kSettings, 44, Slot::B4),
+    Row("invert", "colour inversion", kCh).boolean().set(kSettings, 46, Slot::B4),
+    // Deinterlacer.
+    deint("deinterlace", "deinterlacer", 0).boolean(),
+    deint("deinterlace-delay", "deinterlacer delay table, 1 = short delay", 2).integer(0, 1),
+    deint("pulldown-22", "2:2 pull-down detection", 4).boolean(),
+    deint("pulldown-22-time", "2:2 pull-down detection time", 6).integer(0, 255),
+    deint("pulldown-32", "3:2 pull-down detection", 8).boolean(),
+    deint("pulldown-32-time", "3:2 pull-down detection time", 10).integer(0, 255),
+    deint("motion-sensitivity", "motion detection sensitivity", 12).integer(0, 4),
+    deint("diagonal", "diagonal correction level", 14).integer(0, 3),
+    deint("segmented-frame", "24sF (segmented frame) mode", 16).boolean(),
+    // Input.
+    Row("no-signal-black", "black output while the input has no signal", kCh)
+        .boolean()
+        .set(kSource, 44, Slot::B4),
+    Row("input-htotal", "input line length until the next identification", kCh)
+        .integer(0, 65535, "px")
+        .set(kSource, 4, Slot::V),
+    Row("input-vtotal", "input line count until the next identification", kCh)
+        .integer(0, 65535, "lines")
+        .set(kSource, 6, Slot::V),
+    Row("input-width", "input active width until the next identification", kCh)
+        .integer(0, 65535, "px")
+        .set(kSource, 8, Slot::V),
+    Row("input-height", "input active height until the next identification", kCh)
+        .integer(0, 65535, "lines")
+        .set(kSource, 10, Slot::V),
+    Row("histogram", "histogram on the on-screen display", kCh)
+        .boolean()
+        .set(kTitle, 26, Slot::B4)
+        .acked(),
+    // Mixing.
+    Row("alpha-ch1", "alpha of channel 0's whole window (sent with an overlap total of 64)", kSys)
+        .integer(0, 64)
+        .set(kAlpha, 6, Slot::B4, 0, 64)
+        .query(kAlpha, 7, Layout::Byte),
+    Row("alpha-ch2", "alpha of channel 1's whole window (sent with an overlap total of 64)", kSys)
+        .integer(0, 64)
+        .set(kAlpha, 8, Slot::B4, 0, 64)
+        .query(kAlpha, 9, Layout::Byte),
+    Row("alpha-ch1-alone", "alpha of channel 0's window outside the overlap", kSys)
+        .integer(0, 255)
+        .set(kAlpha, 20, Slot::B4)
+        .query(kAlpha, 21, Layout::Byte),
+    Row("alpha-ch2-alone", "alpha of channel 1's window outside the overlap", kSys)
+        .integer(0, 255)
+        .set(kAlpha, 22, Slot::B4)
+        .query(kAlpha, 23, Layout::Byte),
+    Row("alpha-ch1-overlap", "alpha of channel 0 inside the overlap", kSys)
+        .integer(0, 255)
+        .set(kAlpha, 24, Slot::B4)
+        .query(kAlpha, 25, Layout::Byte),
+    Row("alpha-ch2-overlap", "alpha of channel 1 inside the overlap", kSys)
+        .integer(0, 255)
+        .set(kAlpha, 26, Slot::B4)
+        .query(kAlpha, 27, Layout::Byte),
+    Row("alpha-outside", "alpha of the area outside both windows", kSys)
+        .integer(0, 255)
+        .set(kAlpha, 28, Slot::B4)
+        .query(kAlpha, 29, Layout::Byte),
+    Row("fade-time", "duration of a cross-fade", kSys)
+        .integer(0, 255, "0.1 s")
+        .set(kAlpha, 4, Slot::B4),
+    Row("color-key", "colour key", kSys)
+        .boolean()
+        .set(kAlpha, 34, Slot::B6)
+        .paired_with("color-key-side")
+        .query(kAlpha, 35, Layout::PairSecond),
+    Row("color-key-side", "the key acts inside or outside the colour range", kSys)
+        .choice(kKeySide)
+        .set(kAlpha, 34, Slot::B5)
+        .paired_with("color-key")
+        .query(kAlpha, 35, Layout::PairFirst),
+    Row("color-key-red-min", "lower red bound of the key range", kSys)
+        .integer(0, 255)
+        .set(kAlpha, 36, Slot::B5)
+        .paired_with("color-key-red-max")
+        .query(kAlpha, 37, Layout::PairFirst),
+    Row("color-key-red-max", "upper red bound of the key range", kSys)
+        .integer(0, 255)
+        .set(kAlpha, 36, Slot::B6)
+        .paired_with("color-key-red-min")
+        .query(kAlpha, 37, Layout::PairSecond),
+    Row("color-key-green-min", "lower green bound of the key range", kSys)
+        .integer(0, 255)
+        .set(kAlpha, 38, Slot::B5)
+        .paired_with("color-key-green-max")
+        .query(kAlpha, 39, Layout::PairFirst),
+    Row("color-key-green-max", "upper green bound of the key range", kSys)
+        .integer(0, 255)
+        .set(kAlpha, 38, Slot::B6)
+        .paired_with("color-key-green-min")
+        .query(kAlpha, 39, Layout::PairSecond),
+    Row("color-key-blue-min", "lower blue bound of the key range", kSys)
+        .integer(0, 255)
+        .set(kAlpha, 40, Slot::B5)
+        .paired_with("color-key-blue-max")
+        .query(kAlpha, 41, Layout::PairFirst),
+    Row("color-key-blue-max", "upper blue bound of the key range", kSys)
+        .integer(0, 255)
+        .set(kAlpha, 40, Slot::B6)
+        .paired_with("color-key-blue-min")
+        .query(kAlpha, 41, Layout::PairSecond),
+    Row("color-key-alpha", "alpha of keyed pixels", kSys).integer(0, 64).set(kAlpha, 42, Slot::B5),
+    // Outputs.
+    Row("output-format", "output format: a mode table row by name or number", kOut)
+        .format()
+        .set(kOutFmt, 0, Slot::B4)
+        .query(kOutFmt, 1, Layout::Word),
+    Row("genlock", "genlock of the outputs", kSys).boolean().set(kOutFmt, 46, Slot::B4),
+    timing(Row("timing-htotal", "custom timing: pixels per line", kOut).integer(0, 65535, "px"), 0),
+    timing(Row("timing-hactive", "custom timing: active pixels", kOut).integer(0, 65535, "px"), 1),
+    timing(
+        Row("timing-hbackporch", "custom timing: horizontal back porch (set the sync first)", kOut)
+            .integer(0, 65535, "px"),
+        2),
+    timing(
+        Row("timing-hsync", "custom timing: horizontal sync width", kOut).integer(0, 65535, "px"),
+        3),
+    timing(Row("timing-hpol", "custom timing: horizontal sync polarity", kOut).choice(kPolarity),
+           5),
+    timing(Row("timing-vtotal", "custom timing: lines per frame", kOut).integer(0, 65535, "lines"),
+           6),
+    timing(Row("timing-vactive", "custom timing: active lines", kOut).integer(0, 65535, "lines"),
+           7),
+    timing(Row("timing-vbackporch", "custom timing: vertical back porch (set the sync first)", kOut)
+               .integer(0, 65535, "lines"),
+           8),
+    timing(
+        Row("timing-vsync", "custom timing: vertical sync width", kOut).integer(0, 65535, "lines"),
+        9),
+    timing(Row("timing-rate", "custom timing: frame rate", kOut).hundredths(0, 65535, "Hz"), 10),
+    timing(Row("timing-vpol", "custom timing: vertical sync polarity", kOut).choice(kPolarity), 11),
+    timing(Row("timing-interlaced", "custom timing: interlaced output", kOut).boolean(), 12),
+    timing(Row("timing-hstart", "custom timing: first active pixel", kOut).integer(0, 65535, "px"),
+           13, false),
+    timing(
+        Row("timing-vstart", "custom timing: first active line", kOut).integer(0, 65535, "lines"),
+        14, false),
+    // Read only.
+    Row("signal-id", "mode table row of the channel's input, -1 = none", kCh)
+        .integer(-1, proto::kModeTableRows - 1)
+        .query(kSource, 1, Layout::Word),
+    Row("field-rate", "measured field rate of the channel's input", kCh)
+        .hundredths(0, 65535, "Hz")
+        .query(kSource, 15, Layout::Word),
+    Row("format-changed", "1 once after a new input format was identified (reading clears it)", kCh)
+        .boolean()
+        .query(kSource, 42, Layout::Word)
+        .clears(),
+    Row("genlock-type", "1 when the multi-sync genlock circuit is fitted", kSys)
+        .integer(0, 255)
+        .query(0x69, 53, Layout::Byte),
+    Row("layer", "layer value", kSys).integer(0, 255).query(kMW, 9, Layout::Byte),
+    Row("logo-width", "width of the loaded logo", kSys)
+        .integer(0, 65535, "px")
+        .query(kCrop, 3, Layout::Indexed, 0),
+    Row("logo-height", "height of the loaded logo", kSys)
+        .integer(0, 65535, "lines")
+        .query(kCrop, 3, Layout::Indexed, 1),
+    Row("logo-x", "first pixel of the loaded logo", kSys)
+        .integer(0, 65535, "px")
+        .query(kCrop, 3, Layout::Indexed, 2),
+    Row("logo-y", "first line of the loaded logo", kSys)
+        .integer(0, 65535, "lines")
+        .query(kCrop, 3, Layout::Indexed, 3),
+    Row("logo-format", "format byte of the loaded logo", kSys)
+        .integer(0, 255)
+        .query(kSettings, 49, Layout::Byte),
+};
+
+const Action kActions[] = {
+    {"auto-adjust",
+     "re-measure the channel's input and rebuild its picture",
+     kCh,
+     {kSettings, 18},
+     false,
+     std::nullopt},
+    {"recheck-input",
+     "check both inputs and identify the channel's input again",
+     kCh,
+     {kSource, 2, 1},
+     true,
+     std::nullopt},
+    {"apply-contrast",
+     "apply the stored contrast values",
+     kCh,
+     {kSettings, 42, 6},
+     true,
+     std::nullopt},
+    {"apply-window",
+     "rebuild the channel with its stored output window",
+     kCh,
+     {kScale, 6, 4},
+     false,
+     std::nullopt},
+    {"apply-crop",
+     "rebuild the channel with its stored input window",
+     kCh,
+     {0x6D, 2, 4},
+     false,
+     std::nullopt},
+    {"apply-timing",
+     "program the stored custom timing on the output (ID is only printed)",
+     kOut,
+     {kTiming, 4, 15},
+     false,
+     Slot::V,
+     0,
+     65535},
+    {"genlock-pll", "output PLL settings for genlock", kOut, {kOutFmt, 48}, false, std::nullopt},
+    {"genlock-pll-close",
+     "free-running output PLL settings",
+     kOut,
+     {kOutFmt, 50},
+     false,
+     std::nullopt},
+    {"genlock-one-shot",
+     "one genlock pulse (blocks the board for a second)",
+     kOut,
+     {kOutFmt, 52},
+     false,
+     std::nullopt},
+    {"fade-to-ch2",
+     "cross-fade from channel 0 to channel 1, ending at alpha ARG",
+     kSys,
+     {kAlpha, 18, 0, 0, 64},
+     true,
+     Slot::B5,
+     0,
+     64},
+    {"fade-to-ch1",
+     "cross-fade from channel 1 to channel 0, ending at alpha ARG",
+     kSys,
+     {kAlpha, 18, 1, 0, 64},
+     true,
+     Slot::B5,
+     0,
+     64},
+    {"logo-capture",
+     "capture the channel's picture as the logo file",
+     kCh,
+     {kTitle, 25, 0, 1},
+     false,
+     std::nullopt},
+    {"logo-delete", "delete the logo file", kCh, {kTitle, 25, 1, 1}, true, std::nullopt},
+    {"logo-show", "show the logo on the channel", kCh, {kTitle, 25, 2, 1}, true, std::nullopt},
+    {"logo-hide", "show the channel's input again", kCh, {kTitle, 25, 2, 0}, true, std::nullopt},
+    {"logo-write",
+     "load the logo file into the chip's memory",
+     kCh,
+     {kTitle, 25, 3},
+     true,
+     std::nullopt},
+};
+
+const ModeField kModeFields[] = {
+    {"htotal", "HTOTAL", 11, 1},   {"vtotal", "VTOTAL", 13, 10},
+    {"vic", "COL3", 15, 1},        {"width", "ACT_HW", 17, 1},
+    {"height", "ACT_VW", 19, 1},   {"dmt", "COL9", 21, 1},
+    {"rate", "FV", 23, 1},         {"hstart", "ACT_HST", 25, 1},
+    {"vstart", "ACT_VST", 27, 1},  {"hsync", "HS_W", 29, 1},
+    {"vsync", "VS_W", 31, 1},      {"hpol", "HS_POL", 33, 1},
+    {"vpol", "VS_POL", 35, 1},     {"pclk", "PCLK", 37, 100},
+    {"iformat", "IFORMAT", 39, 1}, {"color-spec", "COLOR_SPEC", 41, 1},
+    {"sf24", "SF24", 43, 1},       {"interlaced", "SCAN_MODE", 45, 1},
+};
+
+bool equal_nocase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// "59.94" as 5994; at most two decimals.
+std::optional<long> parse_hundredths(std::string_view text) {
+    std::size_t dot = text.find('.');
+    std::string_view whole = text.substr(0, dot);
+    std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
+    if (fraction.size() > 2 || (whole.empty() && fraction.empty()))
+        return std::nullopt;
+    std::optional<long> w = whole.empty() ? 0 : parse_number(whole);
+    long f = 0;
+    for (char c : fraction) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        f = f * 10 + (c - '0');
+    }
+    if (fraction.size() == 1)
+        f *= 10;
+    if (!w || (!whole.empty() && (whole[0] == '+' || whole[0] == '-')))
+        return std::nullopt;
+    return *w * 100 + f;
+}
+
+std::string hundredths_text(int v) {
+    char text[24];
+    if (v % 100 == 0)
+        std::snprintf(text, sizeof text, "%d", v / 100);
+    else if (v % 10 == 0)
+        std::snprintf(text, sizeof text, "%d.%d", v / 100, (v % 100) / 10);
+    else
+        std::snprintf(text, sizeof text, "%d.%02d", v / 100, v % 100);
+    return text;
+}
+
+const MenuItem* menu_item(const Setting& s, int index) {
+    if (index < 0 || index >= static_cast<int>(s.menu.size()))
+        return nullptr;
+    return &s.menu[static_cast<std::size_t>(index)];
+}
+
+} // namespace
+
+std::span<const Setting> settings() {
+    return kSettingsTable;
+}
+
+std::span<const Action> actions() {
+    return kActions;
+}
+
+std::span<const ModeField> mode_fields() {
+    return kModeFields;
+}
+
+const Setting* find_setting(std::string_view name) {
+    for (const Setting& s : settings()) {
+        if (s.name == name)
+            return &s;
+    }
+    return nullptr;
+}
+
+const Action* find_action(std::string_view name) {
+    for (const Action& a : kActions) {
+        if (a.name == name)
+            return &a;
+    }
+    return nullptr;
+}
+
+namespace proto {
+Command version_query() {
+    return {kSystem, kVersion};
+}
+Command select_channel(int channel) {
+    return {kMultiWindow, kSelectChannel, static_cast<std::uint8_t>(channel)};
+}
+Command select_output(int output_index) {
+    return {kMultiWindow, kSelectOutput, static_cast<std::uint8_t>(output_index)};
+}
+Command register_read(int bank, int reg) {
+    return {kSystem, kRegisterRead, static_cast<std::uint8_t>(bank),
+            static_cast<std::uint8_t>(reg)};
+}
+Command mode_field_query(const ModeField& field, int row) {
+    return {kOutputFormat, field.function, static_cast<std::uint8_t>(row)};
+}
+} // namespace proto
+
+std::string_view type_name(Type t) {
+    switch (t) {
+    case Type::Int:
+        return "int";
+    case Type::Bool:
+        return "bool";
+    case Type::Menu:
+        return "menu";
+    case Type::Format:
+        return "format";
+    case Type::Hundredths:
+        return "decimal";
+    }
+    return "";
+}
+
+std::string_view scope_name(Scope s) {
+    switch (s) {
+    case Scope::System:
+        return "board";
+    case Scope::Channel:
+        return "channel";
+    case Scope::Output:
+        return "output";
+    }
+    return "";
+}
+
+std::string describe_range(const Setting& s) {
+    switch (s.type) {
+    case Type::Bool:
+        return "off|on";
+    case Type::Menu: {
+        std::string names;
+        for (const MenuItem& item : s.menu)
+            names += (names.empty() ? "" : "|") + std::string(item.name);
+        return names;
+    }
+    case Type::Format:
+        return "mode table row 0.." + std::to_string(s.max) + " or its name (see formats)";
+    case Type::Hundredths:
+        return hundredths_text(s.min) + ".." + hundredths_text(s.max);
+    case Type::Int:
+        break;
+    }
+    return std::to_string(s.min) + ".." + std::to_string(s.max);
+}
+
+std::optional<int> parse_value(const Setting& s, std::string_view text, std::string& error) {
+    std::optional<long> value;
+    switch (s.type) {
+    case Type::Bool:
+        if (equal_nocase(text, "on") || equal_nocase(text, "true") || equal_nocase(text, "yes"))
+            return 1;
+        if (equal_nocase(text, "off") || equal_nocase(text, "false") || equal_nocase(text, "no"))
+            return 0;
+        value = parse_number(text);
+        break;
+    case Type::Menu:
+        for (std::size_t i = 0; i < s.menu.size(); ++i) {
+            if (equal_nocase(text, s.menu[i].name))
+                return static_cast<int>(i);
+        }
+        break;
+    case Type::Hundredths:
+        value = parse_hundredths(text);
+        break;
+    case Type::Int:
+    case Type::Format:
+        value = parse_number(text);
+        break;
+    }
+    if (!value || *value < s.min || *value > s.max) {
+        error = std::string(s.name) + ": '" + std::string(text) + "' is out of range (" +
+                describe_range(s) + (s.unit.empty() ? "" : " " + std::string(s.unit)) + ")";
+        return std::nullopt;
+    }
+    return static_cast<int>(*value);
+}
+
+std::string format_value(const Setting& s, int value) {
+    switch (s.type) {
+    case Type::Bool:
+        return value != 0 ? "on" : "off";
+    case Type::Menu:
+        if (const MenuItem* item = menu_item(s, value))
+            return std::string(item->name);
+        return std::to_string(value);
+    case Type::Hundredths:
+        return hundredths_text(value);
+    case Type::Int:
+    case Type::Format:
+        break;
+    }
+    return std::to_string(value);
+}
+
+Command setting_command(const Setting& s, int value, int partner_value) {
+    Command c = s.set_bytes;
+    int code = value;
+    if (s.type == Type::Menu)
+        code = menu_item(s, value) != nullptr ? menu_item(s, value)->set_code : 0;
+    if (s.type == Type::Bool)
+        code = value != 0 ? 1 : 0;
+    if (!s.partner.empty()) {
+        // The partner's slot is the other byte of the pair.
+        const Setting* other = find_setting(s.partner);
+        int other_code =
+            other != nullptr && other->type == Type::Menu && menu_item(*other, partner_value)
+                ? menu_item(*other, partner_value)->set_code
+                : partner_value;
+        if (other != nullptr)
+            place(c, other->slot, other_code);
+    }
+    place(c, s.slot, code);
+    return c;
+}
+
+Command query_command(const Setting& s) {
+    return {s.group, static_cast<std::uint8_t>(s.query_function), s.query_b4};
+}
+
+std::optional<int> reply_value(const Setting& s, const Reply& reply) {
+    std::optional<int> code = extract(reply, s.layout, s.is_signed, s.query_b4);
+    if (!code || s.type != Type::Menu)
+        return code;
+    for (std::size_t i = 0; i < s.menu.size(); ++i) {
+        if (s.menu[i].read_code == *code)
+            return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+} // namespace c812::host

@@ -1,0 +1,97 @@
+#include "upload.h"
+
+#include "command_table.h"
+#include "hostlink/link_format.h"
+
+#include <chrono>
+
+namespace c812::host {
+namespace {
+
+constexpr UploadKind kKinds[] = {
+    {"program", 1, "Firmware error"},
+    {"table", 2, "Format TBL error"},
+    {"gpio", 4, "GPIO Driver error"},
+};
+
+// Waits for the next acknowledgement; the lines before it are kept.
+bool wait_ack(BoardLink& link, std::vector<std::string>& lines) {
+    for (;;) {
+        std::optional<std::string> line = link.next_line(link.timeout());
+        if (!line)
+            return false;
+        if (std::optional<Reply> r = decode_reply(*line); r && r->is_ack)
+            return true;
+        lines.push_back(*line);
+    }
+}
+
+} // namespace
+
+std::span<const UploadKind> upload_kinds() {
+    return kKinds;
+}
+
+const UploadKind* find_upload_kind(std::string_view name) {
+    for (const UploadKind& k : kKinds) {
+        if (k.name == name)
+            return &k;
+    }
+    return nullptr;
+}
+
+std::size_t UploadStream::blocks() const {
+    return bytes.size() / link::kUploadBlockSize;
+}
+
+UploadStream build_upload_stream(std::span<const std::uint8_t> file) {
+    UploadStream s;
+    s.file_size = static_cast<std::uint32_t>(file.size());
+    unsigned sum = 0;
+    for (std::uint8_t b : file)
+        sum += b;
+    s.checksum = static_cast<std::uint16_t>(sum & 0xFFFF);
+    std::size_t total = link::kUploadHeaderSize + file.size();
+    std::size_t blocks = (total + link::kUploadBlockSize - 1) / link::kUploadBlockSize;
+    s.bytes.assign(blocks * link::kUploadBlockSize, 0);
+    for (int i = 0; i < 4; ++i)
+        s.bytes[link::kUploadSizeOffset + static_cast<std::size_t>(i)] =
+            static_cast<std::uint8_t>(s.file_size >> (24 - 8 * i));
+    s.bytes[link::kUploadChecksumOffset] = static_cast<std::uint8_t>(s.checksum >> 8);
+    s.bytes[link::kUploadChecksumOffset + 1] = static_cast<std::uint8_t>(s.checksum);
+    std::copy(file.begin(), file.end(), s.bytes.begin() + link::kUploadHeaderSize);
+    return s;
+}
+
+UploadResult upload(BoardLink& link, const UploadKind& kind, const UploadStream& stream,
+                    const std::function<void(const UploadProgress&)>& progress) {
+    auto start = std::chrono::steady_clock::now();
+    auto report = [&](std::size_t sent) {
+        std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+        progress({sent, stream.bytes.size(), elapsed.count()});
+    };
+    std::vector<std::string> lines;
+    // The board reads blocks as soon as it has acknowledged the command, so
+    // nothing may follow the command line before that.
+    link.send_raw(encode({proto::kUpload, kind.function}) + "\n");
+    if (!wait_ack(link, lines))
+        throw NoReply("the board did not accept the upload command");
+    report(0);
+    const std::size_t blocks = stream.blocks();
+    for (std::size_t k = 0; k < blocks; ++k) {
+        const auto* block = stream.bytes.data() + k * link::kUploadBlockSize;
+        link.send_raw(
+            std::string_view(reinterpret_cast<const char*>(block), link::kUploadBlockSize));
+        if (!wait_ack(link, lines))
+            throw NoReply("the board stopped acknowledging: no answer to block " +
+                          std::to_string(k + 1) + " of " + std::to_string(blocks));
+        report((k + 1) * link::kUploadBlockSize);
+    }
+    for (const std::string& l : lines) {
+        if (l.find(kind.failure) != std::string::npos)
+            return {false, l};
+    }
+    return {true, {}};
+}
+
+} // namespace c812::host

@@ -1,0 +1,23 @@
+// What travels on the host line, shared by the board and the host tool: the
+// frame header, the reply prefix and the upload stream layout.
+#pragma once
+
+#include <cstddef>
+
+namespace c812::link {
+
+inline constexpr char kFrameHeader[] = ":TOVC0200";
+inline constexpr std::size_t kFrameBytes = 8;
+// The acknowledgement is the prefix alone; a data reply adds four bytes.
+inline constexpr char kReplyPrefix[] = ":FRVC06";
+inline constexpr std::size_t kReplyBytes = 4;
+
+// Upload stream: 1024-byte blocks; the first starts with a 128-byte header
+// holding the file size (big-endian, 32 bits) and the byte sum of the file
+// modulo 65536 (big-endian, 16 bits).
+inline constexpr std::size_t kUploadBlockSize = 1024;
+inline constexpr std::size_t kUploadHeaderSize = 128;
+inline constexpr std::size_t kUploadSizeOffset = 48;
+inline constexpr std::size_t kUploadChecksumOffset = 80;
+
+} // namespace c812::link
