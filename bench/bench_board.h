@@ -17,7 +17,8 @@ class NullConsole : public Console {
     bool get_attributes(termios&) override { return false; }
     bool set_attributes(const termios&) override { return false; }
     std::size_t read_line(char*, std::size_t) override { return 0; }
-    std::size_t read_block(void*, std::size_t) override { return 0; }
+    BlockRead read_block(void*, std::size_t, int) override { return {0, true}; }
+    void discard_pending_line(std::size_t) override {}
     void write_out(std::string_view) override {}
     void write_err(std::string_view) override {}
 };

@@ -16,6 +16,7 @@
 #include "pipeline/memory_control.h"
 #include "pipeline/output_timing.h"
 #include "platform/driver_abi.h"
+#include "update/firmware_update.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,7 +38,8 @@ void prepare_console() {
 
 void load_gpio_module() {
     g.os.shell->run("mknod " + g.os.home_path("C81X_GPIO_Driver") + " c 219 0");
-    g.os.shell->run("chmod 777 C81X_GPIO_Driver.ko");
+    // Readable for insmod; never writable by others (0644, as an upload installs it).
+    g.os.shell->run("chmod 644 C81X_GPIO_Driver.ko");
     g.os.shell->run("insmod ./C81X_GPIO_Driver.ko");
 }
 
@@ -106,11 +108,13 @@ void System_Init() {
     load_gpio_module();
     g.Quit = 0;
     Video_Input_Variable_Init();
+    Firmware_Update_Variable_Init();
     g.Lock_Check_Input_2 = 0;
     g.imode_p = 0;
     g.PM_FLIP_90DEGREE_Buf[0] = g.PM_FLIP_90DEGREE_Buf[1] = 0;
     g.Lock_Check_Input_1 = 0;
     set_evb();
+    Clear_Temp_File();
     IP00C812A_Init();
     System_Init_Timer();
 }

@@ -61,9 +61,27 @@ struct HostLinkState {
     std::uint8_t Communicate_CMD[8];
 };
 
-// Logo picture in chip memory.
+// File upload over the host line.
+inline constexpr std::size_t kUploadBlockSize = 1024;
+
+struct FirmwareUpdateState {
+    std::uint8_t Firmware_C812A_Update;
+    std::uint8_t Update_Type;
+    std::uint8_t Firmware_Update_Receive[kUploadBlockSize];
+    int Firmware_Update_Block_Count;
+    int Firmware_Update_Block_Num;
+    int Firmware_Update_File_Size;
+    int Firmware_Update_File_CheckSum;
+    int Firmware_Update_Check_Block_Num;
+    int Firmware_Update_Fd;
+};
+
+// Logo capture and display.
 struct LogoState {
     std::uint32_t memOffsetAddress;
+    int logoLayer;
+    std::uint8_t Freez_Buf;
+    int LOGO_Fd;
 };
 
 inline constexpr std::uint32_t kLogoAddress = 0xE000000;

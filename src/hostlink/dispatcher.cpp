@@ -13,6 +13,7 @@
 #include "hostlink/status_reply.h"
 #include "input/dual_input.h"
 #include "osd/histogram.h"
+#include "update/firmware_update.h"
 
 #include <iterator>
 
@@ -62,7 +63,7 @@ constexpr GroupRule kGroups[] = {
     {0x7A, &Task_De_Interlacing, true, -1, false},
     {0x80, &Task_Display_Settings, true, 12, false},
     {0x95, &Task_Title_Display_Setting, true, -1, false},
-    {0x9A, nullptr, true, -1, false},
+    {0x9A, &Task_Firmware_Update, true, -1, false},
     {0xF0, [] { Task_BlockWrite(g.Communicate_Rec_CMD); }, true, -1, true},
     {0xF1, [] { Task_Fast_Sync(g.Communicate_Rec_CMD); }, true, -1, true},
     {0xF2, [] { Task_Fast_Sync_Input_Param(g.Communicate_Rec_CMD); }, true, -1, true},
@@ -336,6 +337,15 @@ void Task_Display_Settings() {
             return;
         }
     }
+}
+
+void Task_Firmware_Update() {
+    int type = Upload_Type_Of_Function(frame().b3);
+    if (type < 0)
+        return;
+    g.Update_Type = static_cast<std::uint8_t>(type);
+    Set_C812A_Firmware_Update();
+    Send_ACK();
 }
 
 void Task_Title_Display_Setting() {

@@ -15,6 +15,7 @@ void Task_Alpha();
 void Task_Gamma();
 void Task_De_Interlacing();
 void Task_Display_Settings();
+void Task_Firmware_Update();
 void Task_Title_Display_Setting();
 
 } // namespace c812

@@ -5,6 +5,7 @@
 #include "hostlink/dispatcher.h"
 #include "hostlink/register_console.h"
 #include "hostlink/snapshot_command.h"
+#include "update/firmware_update.h"
 
 #include <cstring>
 
@@ -16,6 +17,20 @@ constexpr std::size_t kHeaderLength = 9;
 
 int nibble(char c) {
     return ASCII_2_INT(c);
+}
+
+// The upload's block loop: the main loop stays here until the upload ends.
+void receive_upload_blocks() {
+    while (g.Firmware_C812A_Update != 0) {
+        BlockRead r = g.os.console->read_block(g.Firmware_Update_Receive, kUploadBlockSize,
+                                               kUploadIdleLimitMs);
+        if (r.bytes < kUploadBlockSize) {
+            Firmware_Update_Abandon(r.closed ? "end of input" : "no data for 10 s");
+            return;
+        }
+        if (Firmware_Update_Func(g.Update_Type) != 0)
+            Send_ACK();
+    }
 }
 
 } // namespace
@@ -69,6 +84,10 @@ void sendPc_data(int b0, int b1, int b2, int b3) {
 }
 
 bool Communicate_Device_RW() {
+    if (g.Firmware_C812A_Update != 0) {
+        receive_upload_blocks();
+        return true;
+    }
     g.os.console->read_line(g.Command_Receive, sizeof g.Command_Receive);
     if (g.Command_Receive[0] == '\0') {
         Rs232_Receive_Command_Clr();

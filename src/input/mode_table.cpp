@@ -104,11 +104,40 @@ void store_column(Imode_Record& r, int column, const char* token) {
     }
 }
 
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+File open_table(const char* path) {
+    return File(std::fopen(path, "r"), &std::fclose);
+}
+
+// Reads the rows after the header line into rows[0 ..]; the number read.
+int read_rows(std::FILE* file, Imode_Record (&rows)[kModeTableRows]) {
+    char line[256];
+    std::fgets(line, sizeof line, file); // header
+    int count = 0;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        // A full table keeps its rows; further lines are read and dropped.
+        if (count >= kModeTableRows)
+            continue;
+        Imode_Record& row = rows[count];
+        char* rest = nullptr;
+        int column = 0;
+        for (char* token = strtok_r(line, kSeparators, &rest); token != nullptr;
+             token = strtok_r(nullptr, kSeparators, &rest), ++column) {
+            if (column >= kColumns)
+                break;
+            store_column(row, column, token);
+            if (column == kColumns - 1)
+                ++count;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 void Load_Imode_TBL() {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(kModeTableFile, "r"),
-                                                         &std::fclose);
+    File file = open_table(kModeTableFile);
     if (!file) {
         int error = errno;
         print_line("Error(load_imode_tbl): file could not open.");
@@ -118,26 +147,16 @@ void Load_Imode_TBL() {
         print_err("%s: %s\n", (ec ? kModeTableFile : tried.c_str()), std::strerror(error));
         return;
     }
-    char line[256];
-    std::fgets(line, sizeof line, file.get()); // header
-    g.imode_p = 0;
-    while (std::fgets(line, sizeof line, file.get()) != nullptr) {
-        // A full table keeps its rows; further lines are read and dropped.
-        if (g.imode_p >= kModeTableRows)
-            continue;
-        Imode_Record& row = g.imode[g.imode_p];
-        char* rest = nullptr;
-        int column = 0;
-        for (char* token = strtok_r(line, kSeparators, &rest); token != nullptr;
-             token = strtok_r(nullptr, kSeparators, &rest), ++column) {
-            if (column >= kColumns)
-                break;
-            store_column(row, column, token);
-            if (column == kColumns - 1)
-                ++g.imode_p;
-        }
-    }
+    g.imode_p = read_rows(file.get(), g.imode);
     print("Load_Imode_TBL imode_p = %d\r\n", g.imode_p);
+}
+
+int Count_Imode_TBL_Rows(const char* path) {
+    File file = open_table(path);
+    if (!file)
+        return -1;
+    auto rows = std::make_unique<ModeTableState>();
+    return read_rows(file.get(), rows->imode);
 }
 
 } // namespace c812

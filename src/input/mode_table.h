@@ -7,5 +7,7 @@
 namespace c812 {
 
 void Load_Imode_TBL();
+// The rows the loader would read from a table file; -1 if it cannot be opened.
+int Count_Imode_TBL_Rows(const char* path);
 
 } // namespace c812

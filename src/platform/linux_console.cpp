@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -21,11 +22,24 @@ constexpr int kInput = 0;
 constexpr int kOutput = 1;
 constexpr int kError = 2;
 
-// Waits until fd is ready for the given event; interrupted waits are retried,
-// but a wait for input ends when the program is asked to stop.
-void wait_ready(int fd, short events) {
+// Waits until fd is ready for the given event or timeout_ms passed (-1: no
+// bound); false on timeout. Interrupted waits are retried without restarting
+// the bound (the interval timer's signal comes every 2 s), but a wait for
+// input ends when the program is asked to stop.
+bool wait_ready(int fd, short events, int timeout_ms = -1) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     pollfd p{fd, events, 0};
-    while (::poll(&p, 1, -1) < 0 && errno == EINTR && (events != POLLIN || stop_signal == 0)) {
+    for (int left = timeout_ms;;) {
+        int n = ::poll(&p, 1, left);
+        if (n >= 0)
+            return n > 0;
+        if (errno != EINTR || (events == POLLIN && stop_signal != 0))
+            return true; // the read that follows reports the failure or the stop
+        if (timeout_ms >= 0) {
+            auto rest = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            left = static_cast<int>(std::max<std::chrono::milliseconds::rep>(rest.count(), 0));
+        }
     }
 }
 
@@ -92,25 +106,33 @@ std::size_t LinuxConsole::read_line(char* buffer, std::size_t capacity) {
     return n;
 }
 
-std::size_t LinuxConsole::read_block(void* buffer, std::size_t count) {
+BlockRead LinuxConsole::read_block(void* buffer, std::size_t count, int idle_limit_ms) {
     auto* out = static_cast<char*>(buffer);
-    std::size_t done = std::min(count, pending_.size());
-    std::memcpy(out, pending_.data(), done);
-    pending_.erase(0, done);
-    while (done < count) {
-        ssize_t n = ::read(kInput, out + done, count - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n == 0)
+    BlockRead result;
+    result.bytes = std::min(count, pending_.size());
+    std::memcpy(out, pending_.data(), result.bytes);
+    pending_.erase(0, result.bytes);
+    while (result.bytes < count) {
+        if (!wait_ready(kInput, POLLIN, idle_limit_ms))
             break;
-        else if (stop_requested())
+        ssize_t n = ::read(kInput, out + result.bytes, count - result.bytes);
+        if (n > 0) {
+            result.bytes += static_cast<std::size_t>(n);
+        } else if (n == 0 || stop_requested() ||
+                   (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            result.closed = true;
             break;
-        else if (errno == EAGAIN || errno == EWOULDBLOCK)
-            wait_ready(kInput, POLLIN);
-        else if (errno != EINTR)
-            break;
+        }
     }
-    return done;
+    return result;
+}
+
+void LinuxConsole::discard_pending_line(std::size_t limit) {
+    ::fcntl(kInput, F_SETFL, O_NONBLOCK);
+    if (pending_.find('\n') == std::string::npos && pending_.size() < limit)
+        read_without_blocking(limit - pending_.size());
+    std::size_t end = pending_.find('\n');
+    pending_.erase(0, std::min(end == std::string::npos ? pending_.size() : end + 1, limit));
 }
 
 bool LinuxConsole::stop_requested() {

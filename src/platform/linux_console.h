@@ -19,7 +19,8 @@ class LinuxConsole : public Console {
     // bytes are read per call, and none while a whole line or a buffer's
     // worth is held.
     std::size_t read_line(char* buffer, std::size_t capacity) override;
-    std::size_t read_block(void* buffer, std::size_t count) override;
+    BlockRead read_block(void* buffer, std::size_t count, int idle_limit_ms) override;
+    void discard_pending_line(std::size_t limit) override;
     void write_out(std::string_view text) override;
     void write_err(std::string_view text) override;
     bool stop_requested() override;

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace c812::test {
 namespace {
@@ -67,14 +68,17 @@ TEST_F(StartUpTest, EchoIsClearedAtStartAndSetAgainAfterTheLoop) {
     EXPECT_EQ(console.attributes.c_lflag, kLineModes);
 }
 
-TEST_F(StartUpTest, LoadsTheGpioModuleThroughTheShell) {
+TEST_F(StartUpTest, LoadsTheGpioModuleAndClearsLeftOverUploadsThroughTheShell) {
+    std::ofstream(work_dir / "C812A_1") << "half an upload";
     start_up();
-    ASSERT_GE(shell->commands().size(), 3u);
-    EXPECT_EQ(shell->commands()[0], "mknod " + home_dir.string() + "/C81X_GPIO_Driver c 219 0");
-    EXPECT_EQ(shell->commands()[1], "chmod 777 C81X_GPIO_Driver.ko");
-    EXPECT_EQ(shell->commands()[2], "insmod ./C81X_GPIO_Driver.ko");
+    EXPECT_THAT(shell->commands(),
+                ElementsAre("mknod " + home_dir.string() + "/C81X_GPIO_Driver c 219 0",
+                            "chmod 644 C81X_GPIO_Driver.ko", "insmod ./C81X_GPIO_Driver.ko",
+                            "rm C812A_1", "rm ORVANTA_SigModeTBL_1.csv", "rm C81X_GPIO_Driver_1.ko",
+                            "rm netrun_1.sh"));
     EXPECT_TRUE(shell->gpio_node_created());
     EXPECT_TRUE(shell->gpio_module_loaded());
+    EXPECT_FALSE(std::filesystem::exists(work_dir / "C812A_1"));
 }
 
 TEST_F(StartUpTest, TheBankSelectionComesBeforeAnyOtherChipRequest) {

@@ -13,33 +13,6 @@
 namespace c812::e2e {
 namespace {
 
-constexpr const char* kBuildBegin = "W 00 04 2 00004924";
-constexpr const char* kBuildEnd = "W 00 04 2 00001D49";
-constexpr const char* kFrameWait = "W 17 74 4 000000F4";
-
-// Number of builds; every build ends its group and then waits for an output frame.
-int count_bracketed_builds(const std::vector<std::string>& trace) {
-    int builds = 0;
-    bool open = false;
-    bool waiting_for_frame = false;
-    for (const std::string& line : trace) {
-        if (line == kBuildBegin) {
-            EXPECT_FALSE(open) << "a build began inside another";
-            EXPECT_FALSE(waiting_for_frame) << "a build ended without the output-frame wait";
-            open = true;
-            ++builds;
-        } else if (line == kBuildEnd && open) {
-            open = false;
-            waiting_for_frame = true;
-        } else if (line == kFrameWait) {
-            waiting_for_frame = false;
-        }
-    }
-    EXPECT_FALSE(open);
-    EXPECT_FALSE(waiting_for_frame);
-    return builds;
-}
-
 TEST(Picture, StartUpBuildsBothChannelsInPictureInPicture) {
     ProgramRunner p({"--sim", "--fast-clock", "--trace=trace.txt"});
     ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();

@@ -1,5 +1,7 @@
 #include "e2e/program_runner.h"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -30,6 +32,16 @@ ProgramRunner::ProgramRunner(std::vector<std::string> args, Line line)
     : dir_(make_scratch_dir()), line_(line) {
     std::filesystem::copy_file(C812_MODE_TABLE, dir_ / "ORVANTA_SigModeTBL.csv");
     std::filesystem::create_directory(dir_ / "home");
+    start(std::move(args));
+}
+
+ProgramRunner::ProgramRunner(std::vector<std::string> args, Line line, std::filesystem::path dir)
+    : dir_(std::move(dir)), line_(line) {
+    start(std::move(args));
+}
+
+void ProgramRunner::start(std::vector<std::string> args) {
+    const Line line = line_;
     args.insert(args.begin(), "--home=" + (dir_ / "home").string());
 
     int child_in = -1;
@@ -64,6 +76,13 @@ ProgramRunner::ProgramRunner(std::vector<std::string> args, Line line)
         dup2(child_in, 0);
         dup2(child_out, 1);
         dup2(error_pipe[1], 2);
+        // Only the program's own ends stay open, so that the host closing its end is seen.
+        if (line == Line::Pipe) {
+            close(to_program_);
+            close(from_program_);
+            close(child_in);
+            close(child_out);
+        }
         if (chdir(dir_.c_str()) != 0)
             _exit(126);
         std::vector<char*> argv;
@@ -95,11 +114,38 @@ ProgramRunner::~ProgramRunner() {
         close(terminal_);
     close(from_errors_);
     std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    if (!keep_dir_)
+        std::filesystem::remove_all(dir_, ec);
 }
 
 void ProgramRunner::send(const std::string& line) {
     send_raw(line + "\n");
+}
+
+void ProgramRunner::close_input() {
+    if (line_ == Line::Pipe && to_program_ >= 0) {
+        close(to_program_);
+        to_program_ = -1;
+    }
+}
+
+std::size_t ProgramRunner::count(const std::string& text) const {
+    std::size_t n = 0;
+    for (std::size_t at = output_.find(text); at != std::string::npos;
+         at = output_.find(text, at + text.size()))
+        ++n;
+    return n;
+}
+
+bool ProgramRunner::wait_for_count(const std::string& text, std::size_t n,
+                                   std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (count(text) < n) {
+        if (eof_ || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        read_some(std::chrono::milliseconds(100));
+    }
+    return true;
 }
 
 void ProgramRunner::send_raw(const std::string& text) {
@@ -139,16 +185,6 @@ bool ProgramRunner::read_some(std::chrono::milliseconds timeout) {
 bool ProgramRunner::wait_for(const std::string& text, std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (output_.find(text) == std::string::npos) {
-        if (eof_ || std::chrono::steady_clock::now() >= deadline)
-            return false;
-        read_some(std::chrono::milliseconds(100));
-    }
-    return true;
-}
-
-bool ProgramRunner::wait_for_error(const std::string& text, std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (errors_.find(text) == std::string::npos) {
         if (eof_ || std::chrono::steady_clock::now() >= deadline)
             return false;
         read_some(std::chrono::milliseconds(100));
@@ -260,6 +296,35 @@ std::vector<std::string> lines_of(const std::filesystem::path& path) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+namespace {
+// The update-control writes around a picture build, and the output-frame wait after it.
+constexpr const char* kBuildBegin = "W 00 04 2 00004924";
+constexpr const char* kBuildEnd = "W 00 04 2 00001D49";
+constexpr const char* kFrameWait = "W 17 74 4 000000F4";
+} // namespace
+
+int count_bracketed_builds(const std::vector<std::string>& trace) {
+    int builds = 0;
+    bool open = false;
+    bool waiting_for_frame = false;
+    for (const std::string& line : trace) {
+        if (line == kBuildBegin) {
+            EXPECT_FALSE(open) << "a build began inside another";
+            EXPECT_FALSE(waiting_for_frame) << "a build ended without the output-frame wait";
+            open = true;
+            ++builds;
+        } else if (line == kBuildEnd && open) {
+            open = false;
+            waiting_for_frame = true;
+        } else if (line == kFrameWait) {
+            waiting_for_frame = false;
+        }
+    }
+    EXPECT_FALSE(open);
+    EXPECT_FALSE(waiting_for_frame);
+    return builds;
 }
 
 } // namespace c812::e2e

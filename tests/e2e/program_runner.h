@@ -18,6 +18,8 @@ class ProgramRunner {
   public:
     // Extra arguments follow "--home=<scratch>/home".
     ProgramRunner(std::vector<std::string> args, Line line = Line::Pipe);
+    // Runs in the scratch directory an earlier runner kept (keep_dir), as it left it.
+    ProgramRunner(std::vector<std::string> args, Line line, std::filesystem::path dir);
     ~ProgramRunner();
     ProgramRunner(const ProgramRunner&) = delete;
     ProgramRunner& operator=(const ProgramRunner&) = delete;
@@ -27,6 +29,15 @@ class ProgramRunner {
     void send(const std::string& line);
     // Bytes as given (a control character on the terminal, a piece of a line).
     void send_raw(const std::string& bytes);
+    // End of input: the host closes its end of a pipe.
+    void close_input();
+    // The scratch directory outlives this runner; the caller removes it.
+    void keep_dir() { keep_dir_ = true; }
+    // How often text appears in the output gathered so far.
+    std::size_t count(const std::string& text) const;
+    // Reads until text appears at least n times; false on timeout or end.
+    bool wait_for_count(const std::string& text, std::size_t n,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Reads until text appears in the output gathered so far (from the start);
     // returns false on timeout or when the program ended without it.
     bool wait_for(const std::string& text,
@@ -36,9 +47,6 @@ class ProgramRunner {
     const std::string& output() const { return output_; }
     // What the program wrote on standard error so far.
     const std::string& errors() const { return errors_; }
-    // Reads until text appears on standard error; false on timeout or end.
-    bool wait_for_error(const std::string& text,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(20));
     pid_t pid() const { return pid_; }
     // Waits for the program to end; its exit status, -1 on timeout.
     int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
@@ -47,6 +55,7 @@ class ProgramRunner {
 
   private:
     bool read_some(std::chrono::milliseconds timeout);
+    void start(std::vector<std::string> args);
 
     std::filesystem::path dir_;
     Line line_;
@@ -60,6 +69,7 @@ class ProgramRunner {
     std::size_t consumed_ = 0;
     bool ended_ = false;
     bool eof_ = false;
+    bool keep_dir_ = false;
     int status_ = -1;
 };
 
@@ -85,5 +95,9 @@ std::string word_reply(int value);
 std::string indexed_reply(int b4, int value);
 // The lines of a file the program wrote (its trace).
 std::vector<std::string> lines_of(const std::filesystem::path& path);
+
+// Number of picture builds in a trace; every build ends its group and then
+// waits for an output frame (checked as it counts).
+int count_bracketed_builds(const std::vector<std::string>& trace);
 
 } // namespace c812::e2e

@@ -317,6 +317,17 @@ const DispatcherRow kRows[] = {
      built_for_channel1<&ParamStore::PM_FLIP_90DEGREE, 1>},
     {"ColourInversion", frame(0x80, 46, 1), 1, 0,
      built_for_channel1<&ParamStore::PM_COLOR_INVERT, 1>},
+    {"UploadOfTheModeTable", frame(0x9A, 2), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, kAck);
+         EXPECT_EQ(g.Firmware_C812A_Update, 1);
+         EXPECT_EQ(g.Update_Type, 1);
+     }},
+    {"UploadWithAnUnknownFunctionDoesNothing", frame(0x9A, 3), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, "");
+         EXPECT_EQ(g.Firmware_C812A_Update, 0);
+     }},
     {"ColourCorrectionBlueStartsChannel1sBlueWindow", frame(0x80, 10, 0, 5), 1, 0,
      [](const RowRun& r) {
          built_for_channel1<&ParamStore::PM_CLRM1, 5>(r);

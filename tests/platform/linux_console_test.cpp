@@ -139,8 +139,10 @@ TEST(LinuxConsoleTest, BlockReadServesBufferedInputFirstAndWaits) {
     EXPECT_EQ(line(console, 64), "line\n"); // leaves "ABCD" buffered, input non-blocking
     std::thread late([&input] { input.send("EFGH"); });
     char block[8];
-    EXPECT_EQ(console.read_block(block, sizeof block), sizeof block);
+    BlockRead r = console.read_block(block, sizeof block, 5000);
     late.join();
+    EXPECT_EQ(r.bytes, sizeof block);
+    EXPECT_FALSE(r.closed);
     EXPECT_EQ(std::string(block, sizeof block), "ABCDEFGH");
 }
 
@@ -150,8 +152,31 @@ TEST(LinuxConsoleTest, BlockReadStopsAtTheEndOfInput) {
     input.send("xyz");
     input.close_input();
     char block[16];
-    EXPECT_EQ(console.read_block(block, sizeof block), 3u);
+    BlockRead r = console.read_block(block, sizeof block, 5000);
+    EXPECT_EQ(r.bytes, 3u);
+    EXPECT_TRUE(r.closed);
     EXPECT_EQ(std::string(block, 3), "xyz");
+}
+
+TEST(LinuxConsoleTest, BlockReadGivesUpWhenTheLineGoesQuiet) {
+    PipedDescriptor input(0);
+    LinuxConsole console;
+    input.send("ab");
+    char block[16];
+    BlockRead r = console.read_block(block, sizeof block, 50);
+    EXPECT_EQ(r.bytes, 2u);
+    EXPECT_FALSE(r.closed);
+}
+
+TEST(LinuxConsoleTest, DiscardDropsTheRestOfTheWaitingLineOnly) {
+    PipedDescriptor input(0);
+    LinuxConsole console;
+    input.send("stray\nkept");
+    console.discard_pending_line(199);
+    char block[4];
+    EXPECT_EQ(console.read_block(block, sizeof block, 50).bytes, 4u);
+    EXPECT_EQ(std::string(block, 4), "kept");
+    console.discard_pending_line(199); // nothing waiting: returns at once
 }
 
 TEST(LinuxConsoleTest, OutputOnANonBlockingDescriptorLosesNothing) {

@@ -33,20 +33,33 @@ std::size_t StringConsole::read_line(char* buffer, std::size_t capacity) {
     return n;
 }
 
-std::size_t StringConsole::read_block(void* buffer, std::size_t count) {
-    std::size_t done = 0;
+BlockRead StringConsole::read_block(void* buffer, std::size_t count, int idle_limit_ms) {
+    last_idle_limit_ms = idle_limit_ms;
+    BlockRead result;
     auto* out_bytes = static_cast<char*>(buffer);
-    while (done < count && !pending_.empty()) {
+    while (result.bytes < count && !pending_.empty()) {
         std::string& chunk = pending_.front();
-        std::size_t n = std::min(chunk.size(), count - done);
-        std::memcpy(out_bytes + done, chunk.data(), n);
-        done += n;
+        std::size_t n = std::min(chunk.size(), count - result.bytes);
+        std::memcpy(out_bytes + result.bytes, chunk.data(), n);
+        result.bytes += n;
         if (n == chunk.size())
             pending_.pop_front();
         else
             chunk.erase(0, n);
     }
-    return done;
+    result.closed = result.bytes < count && !idle;
+    return result;
+}
+
+void StringConsole::discard_pending_line(std::size_t limit) {
+    if (pending_.empty())
+        return;
+    std::string& chunk = pending_.front();
+    std::size_t end = chunk.find('\n');
+    std::size_t n = std::min(end == std::string::npos ? chunk.size() : end + 1, limit);
+    chunk.erase(0, n);
+    if (chunk.empty())
+        pending_.pop_front();
 }
 
 } // namespace c812::test

@@ -24,7 +24,12 @@ class StringConsole : public Console {
     bool get_attributes(termios& a) override;
     bool set_attributes(const termios& a) override;
     std::size_t read_line(char* buffer, std::size_t capacity) override;
-    std::size_t read_block(void* buffer, std::size_t count) override;
+    // Queued text is the input; once it is used up the line counts as closed
+    // unless idle is set, when it counts as gone quiet.
+    BlockRead read_block(void* buffer, std::size_t count, int idle_limit_ms) override;
+    void discard_pending_line(std::size_t limit) override;
+    bool idle = false;
+    int last_idle_limit_ms = 0;
     void write_out(std::string_view text) override { out += text; }
     void write_err(std::string_view text) override { err += text; }
 

@@ -1,0 +1,98 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace c812::files {
+namespace {
+
+std::string directory_of(const std::string& path) {
+    std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
+
+int create(const std::string& path, unsigned mode) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (!set_mode(fd, mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int open_read(const std::string& path) {
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+bool write_all(int fd, const void* data, std::size_t count) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        count -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::size_t read_full(int fd, void* data, std::size_t count) {
+    auto* bytes = static_cast<char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+bool set_mode(int fd, unsigned mode) {
+    return ::fchmod(fd, static_cast<mode_t>(mode)) == 0;
+}
+
+void close(int fd) {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool flush_and_close(int fd) {
+    bool flushed = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && flushed;
+}
+
+bool replace(const std::string& path, const std::string& target) {
+    if (std::rename(path.c_str(), target.c_str()) != 0)
+        return false;
+    int dir = ::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    bool flushed = ::fsync(dir) == 0;
+    ::close(dir);
+    return flushed;
+}
+
+void remove(const std::string& path) {
+    ::unlink(path.c_str());
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+} // namespace c812::files

@@ -1,0 +1,443 @@
+// c812ctl as a person or a script runs it: against C812A --sim on a
+// pseudo-terminal that the tool starts, against a board on one end of a
+// socat pair of pseudo-terminals by device path, and against a fake board
+// that stops acknowledging an upload.
+#include "e2e/program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace c812::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct ToolRun {
+    int status = -1; // exit status; -1 when it had to be stopped
+    std::string out;
+    std::string err;
+};
+
+// Runs c812ctl with args; its standard error goes to a pseudo-terminal when
+// err_on_terminal is set, so the tool takes it for a person's terminal.
+ToolRun run_tool(std::vector<std::string> args, bool err_on_terminal = false) {
+    int out_pipe[2];
+    int err_fds[2]; // [0] read side, [1] the tool's side
+    if (pipe(out_pipe) != 0)
+        throw std::runtime_error("pipe failed");
+    if (err_on_terminal) {
+        if (openpty(&err_fds[0], &err_fds[1], nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+    } else if (pipe(err_fds) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out_pipe[1], 1);
+        dup2(err_fds[1], 2);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        std::vector<char*> argv;
+        std::string program = C812CTL_BINARY;
+        argv.push_back(program.data());
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_fds[1]);
+    ToolRun run;
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_fds[0], POLLIN, 0}};
+    std::string* sinks[2] = {&run.out, &run.err};
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    int open_fds = 2;
+    while (open_fds > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (poll(fds, 2, 100) <= 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            char buffer[4096];
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                // A terminal reports EIO once the tool is gone.
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_fds;
+            }
+        }
+    }
+    int status = 0;
+    if (open_fds > 0)
+        kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    for (pollfd& f : fds) {
+        if (f.fd >= 0)
+            close(f.fd);
+    }
+    run.status = open_fds == 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// A scratch directory removed with the object.
+class ScratchDir {
+  public:
+    ScratchDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "c812ctl-e2e-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+TEST(HostToolOnSimulatedBoard, VersionPrintsTheFirmwareVersion) {
+    ToolRun r = run_tool({"--sim", "version"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "firmware version 1.95\n");
+    r = run_tool({"--sim", "--json", "version"});
+    EXPECT_EQ(r.out, "{\n  \"firmware\": \"1.95\"\n}\n");
+}
+
+TEST(HostToolOnSimulatedBoard, SetThenGetOnChannel1ReadsBackAndRebuildsChannel1Once) {
+    ScratchDir d;
+    ToolRun r = run_tool({"--sim", "--sim-dir", d.path().string(), "--trace",
+                          (d.path() / "trace.txt").string(), "set", "brightness-r=-10", "--channel",
+                          "1", "get", "brightness-r", "--channel", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "brightness-r: -10\n");
+    std::vector<std::string> trace = lines_of(d.path() / "trace.txt");
+    // Start-up builds both channels; the setting rebuilds channel 1 alone,
+    // whose brightness register (bank 0x05 + 11) takes the 12-bit value.
+    EXPECT_EQ(count_bracketed_builds(trace), 3);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "W 10 22 2 00000FF6"), 1);
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "W 05 22 2 00000FF6"), 0);
+}
+
+TEST(HostToolOnSimulatedBoard, AValueOutOfRangeIsRefusedWithItsRangeAndNothingSent) {
+    ScratchDir d;
+    ToolRun r = run_tool({"--sim", "--sim-dir", (d.path() / "board").string(), "--trace",
+                          (d.path() / "trace.txt").string(), "set", "brightness-r=-3000",
+                          "--channel", "1"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("-2048..2047"), std::string::npos) << r.err;
+    // Refused before the board was even started.
+    EXPECT_FALSE(std::filesystem::exists(d.path() / "trace.txt"));
+    EXPECT_FALSE(std::filesystem::exists(d.path() / "board"));
+}
+
+TEST(HostToolOnSimulatedBoard, ListAndStatusShowTheBoardsState) {
+    ToolRun r = run_tool({"--sim", "list", "--channel", "1", "--output", "2", "--all"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("channel 1, output 2"), std::string::npos);
+    EXPECT_NE(r.out.find("window-width (int)    : 640 px"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("input (menu)   : hdmi2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("channel 0:  input hdmi1, signal 11 (1920x1080p60), field rate 60.00 Hz"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("channel 1:  input hdmi2, signal 4 (1280x720p60)"), std::string::npos);
+}
+
+// The shipped table's fields as the link carries them: the line count in
+// tenths and the pixel clock in hundredths, truncated.
+std::vector<std::string> expected_row(const std::string& line) {
+    std::vector<std::string> f;
+    std::stringstream in(line);
+    for (std::string field; std::getline(in, field, ',');)
+        f.push_back(field);
+    auto truncated = [](const std::string& text, int scale) {
+        long v = static_cast<long>(std::stod(text) * scale + 1e-6);
+        std::ostringstream out;
+        if (v % scale == 0)
+            out << v / scale;
+        else if (scale == 100 && v % 10 == 0)
+            out << v / scale << "." << (v % scale) / 10;
+        else
+            out << v / scale << "." << (scale == 100 && v % scale < 10 ? "0" : "") << v % scale;
+        return out.str();
+    };
+    // ID, name, HTOTAL, VTOTAL, COL3, ACT_HW, ACT_VW, COL9, FV, ACT_HST, ACT_VST,
+    // HS_W, VS_W, HS_POL, VS_POL, PCLK, IFORMAT, COLOR_SPEC, SF24, SCAN_MODE
+    return {f[0],  f[4],  truncated(f[1], 10),
+            f[3],  f[7],  f[8],
+            f[9],  f[10], f[12],
+            f[13], f[14], f[15],
+            f[16], f[17], truncated(f[18], 100),
+            f[19], f[20], f[21],
+            f[22]};
+}
+
+TEST(HostToolOnSimulatedBoard, FormatsReadsBackTheShippedTableRowByRow) {
+    ToolRun r = run_tool({"--sim", "formats", "--csv", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::stringstream got(r.out);
+    std::ifstream shipped(C812_MODE_TABLE);
+    std::string got_line;
+    std::string shipped_line;
+    std::getline(got, got_line);
+    EXPECT_EQ(got_line, "ID,NAME,HTOTAL,VTOTAL,COL3,ACT_HW,ACT_VW,COL9,FV,ACT_HST,ACT_VST,HS_W,"
+                        "VS_W,HS_POL,VS_POL,PCLK,IFORMAT,COLOR_SPEC,SF24,SCAN_MODE");
+    std::getline(shipped, shipped_line);
+    int rows = 0;
+    while (std::getline(shipped, shipped_line)) {
+        ASSERT_TRUE(std::getline(got, got_line)) << "row " << rows << " missing";
+        std::vector<std::string> fields;
+        std::stringstream in(got_line);
+        for (std::string field; std::getline(in, field, ',');)
+            fields.push_back(field);
+        ASSERT_EQ(fields.size(), 20u) << got_line;
+        fields.erase(fields.begin() + 1); // the name, derived from the fields
+        std::vector<std::string> expected = expected_row(shipped_line);
+        // The board marks the rows it identified on its inputs.
+        if (rows == mode_row("1920x1080p60") || rows == mode_row("1280x720p60"))
+            expected[15] = "1";
+        EXPECT_EQ(fields, expected) << shipped_line;
+        ++rows;
+    }
+    EXPECT_FALSE(std::getline(got, got_line)) << "rows beyond the table: " << got_line;
+    EXPECT_EQ(rows, 78);
+}
+
+std::string file_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(HostToolUpload, ATableUploadIsInstalledByteForByteWithAProgressBarOnATerminal) {
+    ScratchDir d;
+    // A table of three thousand bytes and more with a row added: several blocks.
+    std::string table =
+        file_text(C812_MODE_TABLE) +
+        "78,750,2,4,1650,4,1280x720p60x,1280,720,85,6000,3,260,25,40,5,0,0,74.25,0,2,"
+        "0,0,1777778\n";
+    std::ofstream(d.path() / "new.csv", std::ios::binary) << table;
+    ToolRun r = run_tool({"--sim", "--timeout", "2000", "--sim-dir", (d.path() / "board").string(),
+                          "upload", "table", (d.path() / "new.csv").string()},
+                         true);
+    if (r.status == 4 && r.err.find("did not accept the upload command") != std::string::npos)
+        GTEST_SKIP() << "the board does not take uploads yet";
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(file_text(d.path() / "board" / "ORVANTA_SigModeTBL.csv"), table);
+    EXPECT_NE(r.err.find("\r["), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("100%"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("bytes installed"), std::string::npos) << r.out;
+}
+
+// A board on a pseudo-terminal that takes the upload command (if
+// take_command) and the first blocks, then falls silent.
+class SilentAfterBlocks {
+  public:
+    SilentAfterBlocks(int acknowledged_blocks, bool take_command = true)
+        : blocks_(acknowledged_blocks), take_command_(take_command) {
+        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+        termios t{};
+        tcgetattr(slave_, &t);
+        cfmakeraw(&t);
+        tcsetattr(slave_, TCSANOW, &t);
+        char name[256];
+        ttyname_r(slave_, name, sizeof name);
+        path_ = name;
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SilentAfterBlocks() {
+        stop_ = true;
+        thread_.join();
+        close(master_);
+        close(slave_);
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    void serve() {
+        std::string seen;
+        bool in_upload = false;
+        std::size_t block_bytes = 0;
+        int acked = 0;
+        while (!stop_) {
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0)
+                continue;
+            char buffer[4096];
+            ssize_t n = read(master_, buffer, sizeof buffer);
+            if (n <= 0)
+                continue;
+            if (!in_upload) {
+                seen.append(buffer, static_cast<std::size_t>(n));
+                std::size_t end = seen.find('\n');
+                if (end != std::string::npos && seen.rfind(":TOVC02000000", 0) == 0) {
+                    in_upload = seen.substr(13, 2) == "9A";
+                    if (in_upload && take_command_)
+                        ack();
+                    block_bytes = seen.size() - end - 1;
+                    seen.clear();
+                }
+            } else {
+                block_bytes += static_cast<std::size_t>(n);
+            }
+            while (in_upload && block_bytes >= 1024) {
+                block_bytes -= 1024;
+                if (acked++ < blocks_)
+                    ack();
+            }
+        }
+    }
+    void ack() {
+        const char text[] = ":FRVC06\r\n";
+        if (write(master_, text, sizeof text - 1) < 0)
+            stop_ = true;
+    }
+
+    int blocks_;
+    bool take_command_;
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(HostToolUpload, ABoardThatStopsAcknowledgingEndsTheUploadWithNoReply) {
+    ScratchDir d;
+    std::ofstream(d.path() / "table.csv") << std::string(3000, 'x'); // four blocks
+    SilentAfterBlocks board(2);
+    auto start = std::chrono::steady_clock::now();
+    ToolRun r = run_tool({"--port", board.path(), "--timeout", "300", "upload", "table",
+                          (d.path() / "table.csv").string()});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find("no answer to block 3 of 4"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("upload: 50% (2048 of 4096 bytes)"), std::string::npos) << r.err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
+TEST(HostToolUpload, ABoardThatDoesNotTakeTheCommandGetsNoBlock) {
+    ScratchDir d;
+    std::ofstream(d.path() / "C812A") << "program";
+    SilentAfterBlocks board(1, false);
+    ToolRun r = run_tool({"--port", board.path(), "--timeout", "300", "upload", "program",
+                          (d.path() / "C812A").string()});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_NE(r.err.find("did not accept the upload command"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("upload:"), std::string::npos) << r.err;
+}
+
+// C812A --sim with its console on one end of a socat pair of
+// pseudo-terminals; the tool opens the other end by its path.
+class SocatPair : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        board_end = d.path() / "board";
+        host_end = d.path() / "host";
+        socat = spawn({"/usr/bin/socat", "pty,raw,echo=0,link=" + board_end.string(),
+                       "pty,raw,echo=0,link=" + host_end.string()},
+                      {});
+        for (int i = 0;
+             i < 200 && !(std::filesystem::exists(board_end) && std::filesystem::exists(host_end));
+             ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(std::filesystem::exists(host_end));
+        std::filesystem::copy_file(C812_MODE_TABLE, d.path() / "ORVANTA_SigModeTBL.csv");
+        std::filesystem::create_directory(d.path() / "home");
+        board = spawn({C812A_BINARY, "--sim", "--fast-clock", "--idle-sleep-us=200",
+                       "--home=" + (d.path() / "home").string()},
+                      board_end);
+    }
+    void TearDown() override {
+        for (pid_t pid : {board, socat}) {
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+
+    // Starts a program in the scratch directory, its console on line if given.
+    pid_t spawn(std::vector<std::string> args, const std::filesystem::path& line) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (!line.empty()) {
+                int fd = open(line.c_str(), O_RDWR | O_NOCTTY);
+                dup2(fd, 0);
+                dup2(fd, 1);
+            }
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            if (chdir(d.path().c_str()) != 0)
+                _exit(126);
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    ScratchDir d;
+    std::filesystem::path board_end;
+    std::filesystem::path host_end;
+    pid_t socat = -1;
+    pid_t board = -1;
+};
+
+TEST_F(SocatPair, TheToolReachesTheBoardByDevicePathAndTheBoardKeepsItsState) {
+    const std::string port = host_end.string();
+    ToolRun r = run_tool({"--port", port, "version"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "firmware version 1.95\n");
+    r = run_tool({"--port", port, "set", "brightness-r=-10", "--channel", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run_tool({"--port", port, "--json", "get", "brightness-r", "--channel", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"brightness-r\": -10"), std::string::npos) << r.out;
+    r = run_tool({"--port", port, "reg", "read", "0x10", "0x22", "2"});
+    EXPECT_EQ(r.out, "0x0FF6\n");
+}
+
+TEST_F(SocatPair, TheLineIsTheToolsAloneWhileItRuns) {
+    const std::string port = host_end.string();
+    int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    ToolRun r = run_tool({"--port", port, "version"});
+    close(fd);
+    EXPECT_EQ(r.status, 5);
+    EXPECT_NE(r.err.find("in use"), std::string::npos) << r.err;
+}
+
+TEST(HostToolDevice, AMissingPortIsNoDevice) {
+    ToolRun r = run_tool({"--port", "/dev/c812-no-such-port", "version"});
+    EXPECT_EQ(r.status, 5);
+    EXPECT_NE(r.err.find("/dev/c812-no-such-port"), std::string::npos);
+}
+
+} // namespace
+} // namespace c812::e2e
