@@ -71,6 +71,13 @@ class OutputPicture : public ::testing::Test {
         EXPECT_TRUE(p->wait_for("snapshot: wrote " + name + ".png\n")) << p->output();
         return p->dir() / (name + ".png");
     }
+    // A layout code (0 single window, 23 dual output) and the display mode it gives.
+    void layout(int code, int display_mode) {
+        p->send(code == 0 ? frame(0x6B, 0, 0) : frame(0x6B, 0, 2, code));
+        char expected[32];
+        std::snprintf(expected, sizeof expected, ":FRVC0601%02x0000", display_mode);
+        ASSERT_EQ(p->query(frame(0x6B, 1)), expected);
+    }
     std::vector<std::string> quit_and_trace() {
         p->send("quit");
         EXPECT_EQ(p->wait_exit(), 1);
@@ -79,6 +86,36 @@ class OutputPicture : public ::testing::Test {
 
     std::unique_ptr<ProgramRunner> p;
 };
+
+TEST_F(OutputPicture, SingleWindowShowsPort0OverTheWholeRaster) {
+    start();
+    layout(0, 0);
+    const auto png = snapshot("single");
+    EXPECT_EQ(png_check("size " + png.string()), "1920 1080\n");
+    for (auto [x, y] : std::vector<std::pair<int, int>>{
+             {0, 0}, {1919, 1079}, {1, 0}, {0, 1}, {250, 333}, {1280, 720}, {1919, 0}, {960, 540}})
+        EXPECT_EQ(pixel(png, x, y), port_pixel(0, "1920x1080p60", x, y)) << x << "," << y;
+}
+
+TEST_F(OutputPicture, DualOutputShowsChannel1OnOutput2WithItsHistogramOnPlane1) {
+    start({"--trace=trace.txt"});
+    layout(23, 5);
+    p->send(frame(0x6B, 8, 1));
+    p->send(frame(0x95, 26, 1));
+    ASSERT_TRUE(p->wait_for("Histogram On 1,5\n"));
+    p->send("snapshot dual.png");
+    ASSERT_TRUE(p->wait_for("snapshot: wrote dual-2.png\n")) << p->output();
+    const auto second = p->dir() / "dual-2.png";
+    EXPECT_EQ(png_check("size " + second.string()), "1920 1080\n");
+    // Channel 1's bars on output 2, none on output 1.
+    EXPECT_EQ(pixel(second, 50, 90 + 16 + 20), (Rgb{0, 0, 255}));
+    EXPECT_NE(pixel(p->dir() / "dual.png", 50, 110), (Rgb{0, 0, 255}));
+    const std::vector<std::string> trace = quit_and_trace();
+    // Its fills go to plane 1.
+    EXPECT_NE(std::find_if(trace.begin(), trace.end(),
+                           [](const std::string& l) { return l.starts_with("W 00 26 4 0EE"); }),
+              trace.end());
+}
 
 TEST_F(OutputPicture, PictureInPictureShowsPort1AtItsWindowOverPort0) {
     start();
