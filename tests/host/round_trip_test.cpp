@@ -56,8 +56,7 @@ const std::map<std::string_view, std::function<int()>> kStored = {
 // Setting frames the board does not handle yet (group, function): their
 // round trips wait for those rows.
 constexpr std::pair<int, int> kNotYetOnTheBoard[] = {
-    {0x6B, 0},  {0x6C, 0}, {0x6C, 2}, {0x6E, 0},  {0x74, 0},
-    {0x74, 46}, {0x78, 4}, {0x79, 0}, {0x95, 25},
+    {0x6B, 0}, {0x6C, 0}, {0x6C, 2}, {0x6E, 0}, {0x74, 0}, {0x74, 46}, {0x78, 4}, {0x79, 0},
 };
 
 bool waits_for_board(const Command& c) {
