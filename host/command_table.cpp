@@ -461,7 +461,7 @@ const Action kActions[] = {
      0,
      64},
     {"logo-capture",
-     "capture the channel's picture as the logo file (acknowledged once it is written)",
+     "capture the channel's picture as the logo file",
      kCh,
      {kTitle, 25, 0, 1},
      true,

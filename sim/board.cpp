@@ -29,12 +29,15 @@ Board::Board(const BoardConfig& config, Clock& clock)
     for (I2cBus& bus : i2c_)
         bus.keep_transfers(false);
     chip_.gpio().drive_externally(kGenlockStrapPin, config.genlock_circuit);
-    // Output 1's PLL runs from synthesizer 0 (the genlock clock behind the
-    // multiplexer is not modelled); before its first word it stands at 27 MHz.
-    chip_.output_frame().set_reference([this] {
-        const ClockSynthesizer& s = synthesizers_[0];
-        return s.programmed() ? s.frequency_hz() : kPowerUpReferenceHz;
-    });
+    // Output 1's PLL runs from synthesizer 0, output 2's from synthesizer 1
+    // (the genlock clock behind the multiplexer is not modelled); before its
+    // first word a synthesizer stands at 27 MHz.
+    for (int output = 0; output < 2; ++output) {
+        chip_.output_frame(output).set_reference([this, output] {
+            const ClockSynthesizer& s = synthesizers_[output];
+            return s.programmed() ? s.frequency_hz() : kPowerUpReferenceHz;
+        });
+    }
 }
 
 void Board::set_shell(const SimShell& shell, const std::filesystem::path& home) {

@@ -63,8 +63,11 @@ class ChipModel {
         return chroma_table_.table(channel);
     }
 
-    // Output 1's frame timing, which paces the output frame bit.
-    OutputFrame& output_frame() { return output_frame_; }
+    // An output's frame timing (0: output 1, 1: output 2), which paces its
+    // output frame bit.
+    OutputFrame& output_frame(int output = 0) {
+        return output == 1 ? output2_frame_ : output_frame_;
+    }
 
     const RegisterFile& registers() const { return registers_; }
     const ChipInputs& inputs() const { return inputs_; }
@@ -85,6 +88,7 @@ class ChipModel {
     int selected_bank_ = 0;
 
     OutputFrame output_frame_;
+    OutputFrame output2_frame_;
     ChipStatus status_;
     InputMeasurement measurement_;
     ActiveAreaMeasurement active_area_;

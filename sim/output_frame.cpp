@@ -3,21 +3,12 @@
 #include <utility>
 
 namespace c812::sim {
-namespace {
 
-// Output division of the divider codes 0, 1, 2 and any other.
-int output_division(int code) {
-    constexpr int kDivision[] = {2, 4, 8};
-    return code < 3 ? kDivision[code] : 16;
-}
-
-} // namespace
-
-OutputFrame::OutputFrame(const RegisterFile& registers)
-    : registers_(registers), reference_hz_([] { return kPowerUpReferenceHz; }) {}
+OutputFrame::OutputFrame(const RegisterFile& registers, const OutputWiring& wiring)
+    : registers_(registers), wiring_(wiring), reference_hz_([] { return kPowerUpReferenceHz; }) {}
 
 void OutputFrame::attach(RegisterRoutes& routes) {
-    routes.route(kPllBank, kPllLoad, *this);
+    routes.route(kPllBank, wiring_.pll_load, *this);
 }
 
 void OutputFrame::set_reference(std::function<double()> reference_hz) {
@@ -27,14 +18,15 @@ void OutputFrame::set_reference(std::function<double()> reference_hz) {
 std::optional<double> OutputFrame::pixel_clock_hz() const {
     if (!pll_)
         return std::nullopt;
-    return reference_hz_() * pll_->feedback /
-           ((pll_->reference + 1) * output_division(pll_->divider));
+    const int division = wiring_.division[pll_->divider < 3 ? pll_->divider : 3];
+    return reference_hz_() * (pll_->feedback + wiring_.feedback_offset) /
+           ((pll_->reference + 1) * division);
 }
 
 double OutputFrame::period_us() const {
     constexpr double kUnprogrammed = 1e6 / kUnprogrammedFrameRate;
-    std::uint32_t h = registers_.word(kTimingBank, kHTotal, 2);
-    std::uint32_t v = registers_.word(kTimingBank, kVTotal, 2);
+    std::uint32_t h = registers_.word(wiring_.timing_bank, kHTotal, 2);
+    std::uint32_t v = registers_.word(wiring_.timing_bank, kVTotal, 2);
     std::optional<double> clock = pixel_clock_hz();
     if (h == 0 || v == 0 || !clock || !(*clock > 0))
         return kUnprogrammed;
@@ -44,9 +36,9 @@ double OutputFrame::period_us() const {
 void OutputFrame::written(int, int, std::uint8_t value) {
     // Writing 1 loads the divider codes written before it.
     if (value & 0x01)
-        pll_ =
-            PllCodes{registers_.get(kPllBank, kPllReference),
-                     registers_.get(kPllBank, kPllFeedback), registers_.get(kPllBank, kPllDivider)};
+        pll_ = PllCodes{registers_.get(kPllBank, wiring_.pll_reference),
+                        registers_.get(kPllBank, wiring_.pll_feedback),
+                        registers_.get(kPllBank, wiring_.pll_divider)};
 }
 
 } // namespace c812::sim

@@ -22,4 +22,16 @@ void Reset_Timer_Sign() {
     g.os.clock->arm_interval_timer(&Timer_Handele, kCheckIntervalSeconds);
 }
 
+void wait_full_us(std::int64_t duration_us) {
+    // Ticks come seconds apart, so a few resumptions cover any wait of the
+    // program; the bound keeps a clock that stands still from holding it.
+    constexpr int kMaxSleeps = 8;
+    const std::int64_t end = g.os.clock->now_us() + duration_us;
+    std::int64_t left = duration_us;
+    for (int i = 0; i < kMaxSleeps && left > 0; ++i) {
+        g.os.clock->sleep_us(left);
+        left = end - g.os.clock->now_us();
+    }
+}
+
 } // namespace c812

@@ -4,6 +4,7 @@
 #include "control/color_correction.h"
 #include "control/input_selection.h"
 #include "control/logo_operations.h"
+#include "control/output_format.h"
 #include "control/picture_adjust.h"
 #include "control/window_layout.h"
 #include "core/chip_access.h"
@@ -72,6 +73,49 @@ void title_logo(const Frame& f) {
     }
 }
 
+int current_output() {
+    return g.PM_OUTPUT_CHANNEL & 0xFF;
+}
+
+// Operations of a window row, by b4 = 0..3.
+using WindowSetter = void (*)(int c, int v);
+
+void set_window(const WindowSetter (&setters)[4], const Frame& f) {
+    if (f.b4 >= 0 && f.b4 < 4)
+        setters[f.b4](current_channel(), f.v());
+}
+
+constexpr WindowSetter kOutputWindow[4] = {&Set_Width, &Set_Height, &Set_H_Position,
+                                           &Set_V_Position};
+constexpr WindowSetter kZoomWindow[4] = {&Set_Zoom_H, &Set_Zoom_V, &Set_Zoom_Pan_H,
+                                         &Set_Zoom_Pan_V};
+constexpr WindowSetter kCropWindow[4] = {&Set_Crop_Width, &Set_Crop_Height, &Set_Crop_H_Start,
+                                         &Set_Crop_V_Start};
+
+// Store-only window rows, by b4 = 0..3; b4 = 4 applies them with one rebuild.
+struct StoredWindowValue {
+    int (ParamStore::*value)[2];
+    bool is_signed;
+};
+
+constexpr StoredWindowValue kStoredOutputWindow[4] = {{&ParamStore::PM_OWIN_HW, false},
+                                                      {&ParamStore::PM_OWIN_VW, false},
+                                                      {&ParamStore::PM_OWIN_HST, true},
+                                                      {&ParamStore::PM_OWIN_VST, true}};
+constexpr StoredWindowValue kStoredInputWindow[4] = {{&ParamStore::PM_IWIN_HW, false},
+                                                     {&ParamStore::PM_IWIN_VW, false},
+                                                     {&ParamStore::PM_IWIN_HST, false},
+                                                     {&ParamStore::PM_IWIN_VST, false}};
+
+void store_or_apply_window(const StoredWindowValue (&values)[4], const Frame& f) {
+    if (f.b4 == 4) {
+        Set_Window_All_Func();
+    } else if (f.b4 >= 0 && f.b4 < 4) {
+        const StoredWindowValue& s = values[f.b4];
+        (g.*s.value)[current_channel()] = s.is_signed ? f.signed_v() : f.v();
+    }
+}
+
 // What the dispatcher does after a group's handler.
 struct GroupRule {
     int group;
@@ -87,15 +131,15 @@ constexpr GroupRule kGroups[] = {
     {0x6B, &Task_Multi_Window_Mode, true, 8, false},
     {0x6C, &Task_Scale_Mode, true, -1, false},
     {0x6D, &Task_Zoom_Mode, true, -1, false},
-    {0x6E, nullptr, true, -1, false},
+    {0x6E, &Task_Crop_Mode, true, -1, false},
     {0x6F, nullptr, true, -1, false},
     {0x72, nullptr, true, -1, false},
     {0x73, &Task_Source_Input, false, -1, false},
-    {0x74, nullptr, true, -1, false},
+    {0x74, &Task_Output_Format, true, -1, false},
     {0x76, &Task_Alpha, true, -1, false},
     {0x77, &Task_Gamma, true, -1, false},
-    {0x78, nullptr, true, -1, false},
-    {0x79, nullptr, true, -1, false},
+    {0x78, &Task_Output_Timming, true, -1, false},
+    {0x79, &Task_Video_Display_Mode, true, -1, false},
     {0x7A, &Task_De_Interlacing, true, -1, false},
     {0x80, &Task_Display_Settings, true, 12, false},
     {0x95, &Task_Title_Display_Setting, true, -1, false},
@@ -171,6 +215,17 @@ void Task_Debug() {
 void Task_Multi_Window_Mode() {
     Frame f = frame();
     switch (f.b3) {
+    case 0:
+        if (f.b4 == 0) {
+            Set_Output_Mode(0);
+        } else if (f.b4 == 2) {
+            int mode = layout_mode(f.b5);
+            if (mode < 0)
+                print("Set_Output_Mode: no layout %d\r\n", f.b5);
+            else
+                Set_Output_Mode(mode);
+        }
+        break;
     case 2:
         Set_Input_Select(current_channel(), f.b4);
         break;
@@ -187,21 +242,15 @@ void Task_Multi_Window_Mode() {
 
 void Task_Scale_Mode() {
     Frame f = frame();
-    int c = current_channel();
-    if (f.b3 != 6)
-        return;
-    switch (f.b4) {
+    switch (f.b3) {
     case 0:
-        g.PM_OWIN_HW[c] = f.v();
-        break;
-    case 1:
-        g.PM_OWIN_VW[c] = f.v();
+        set_window(kOutputWindow, f);
         break;
     case 2:
-        g.PM_OWIN_HST[c] = f.signed_v();
+        Set_Scaling_Mode(f.b4);
         break;
-    case 3:
-        g.PM_OWIN_VST[c] = f.signed_v();
+    case 6:
+        store_or_apply_window(kStoredOutputWindow, f);
         break;
     default:
         break;
@@ -210,25 +259,58 @@ void Task_Scale_Mode() {
 
 void Task_Zoom_Mode() {
     Frame f = frame();
-    int c = current_channel();
-    if (f.b3 != 2)
-        return;
-    switch (f.b4) {
+    switch (f.b3) {
     case 0:
-        g.PM_IWIN_HW[c] = f.v();
-        break;
-    case 1:
-        g.PM_IWIN_VW[c] = f.v();
+        set_window(kZoomWindow, f);
         break;
     case 2:
-        g.PM_IWIN_HST[c] = f.v();
-        break;
-    case 3:
-        g.PM_IWIN_VST[c] = f.v();
+        store_or_apply_window(kStoredInputWindow, f);
         break;
     default:
         break;
     }
+}
+
+void Task_Crop_Mode() {
+    Frame f = frame();
+    if (f.b3 == 0)
+        set_window(kCropWindow, f);
+}
+
+void Task_Output_Format() {
+    Frame f = frame();
+    int o = current_output();
+    switch (f.b3) {
+    case 0:
+        Set_Output_Format(o, f.b4);
+        break;
+    case 46:
+        Set_Output_Genlock_OnOff(f.b4);
+        break;
+    case 48:
+        Set_Genlock_Output_Format_PLL(o, 0);
+        break;
+    case 50:
+        Set_Genlock_Output_Format_PLL_Close(o, 0);
+        break;
+    case 52:
+        Set_Genlock_Output_One_Shot(o, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void Task_Output_Timming() {
+    Frame f = frame();
+    if (f.b3 == 4 && f.b4 >= 0 && f.b4 < kCustomTimingValues)
+        kCustomTimingSetters[f.b4](current_output(), f.v());
+}
+
+void Task_Video_Display_Mode() {
+    Frame f = frame();
+    if (f.b3 == 0)
+        Set_Video_Display_Mode(current_channel(), f.b4);
 }
 
 void Task_Source_Input() {

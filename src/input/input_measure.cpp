@@ -158,9 +158,12 @@ int get_input(int channel) {
     }
     Imode_Record& r = g.imode[id];
     g.InputFormat_Changed[c] = 1;
-    g.SCAN_MODE_Backup[c] = r.SCAN_MODE;
+    // The table is a file from outside: any scan mode but 0 is interlaced,
+    // so the channel never sees a lines-per-frame factor other than 1 or 2.
+    const int scan_mode = r.SCAN_MODE != 0 ? 1 : 0;
+    g.SCAN_MODE_Backup[c] = scan_mode;
     r.IFORMAT = 1;
-    reset_input(channel, r.ACT_HW, r.ACT_VW, r.SCAN_MODE, r.COLOR_SPEC, static_cast<int>(r.VTOTAL),
+    reset_input(channel, r.ACT_HW, r.ACT_VW, scan_mode, r.COLOR_SPEC, static_cast<int>(r.VTOTAL),
                 r.HTOTAL, 1, r.SF24, r.ASP);
     return id;
 }

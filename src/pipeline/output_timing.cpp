@@ -142,12 +142,16 @@ void set_output_p2() {
     write_C812(kOutputControl, output_control_word(1), 1);
 }
 
-void set_clock() {
-    print_line("Set clock.\r");
+void load_output1_pll() {
     write_C812(kOutput1PllRef, g.PS_REG_POREFDIV, 0);
     write_C812(kOutput1PllFeedback, g.PS_REG_POFBDIV, 0);
     write_C812(kOutput1PllDivider, g.PS_REG_POODIV, 0);
     write_C812(kOutput1PllLoad, 1, 0);
+}
+
+void set_clock() {
+    print_line("Set clock.\r");
+    load_output1_pll();
     g.os.clock->sleep_us(kPllSettleUs);
     write_C812(kInputPllRef, g.PS_REG_IPREFDIV, 0);
     write_C812(kInputPllFeedback, g.PS_REG_IPFBDIV, 0);

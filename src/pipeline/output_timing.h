@@ -10,6 +10,8 @@ void set_output();
 // Output 2's timing on the channel 1 copy (nothing while its active width is
 // 0) and channel 1's output control word.
 void set_output_p2();
+// Loads output 1's PLL with the PS_REG_PO divider codes.
+void load_output1_pll();
 // Output 1's PLL, the input-side PLL and output 1's scan mode; blocks 40 ms.
 void set_clock();
 // Output 2's PLL in display mode 5, its shutdown otherwise.

@@ -35,7 +35,9 @@ class LogoE2eTest : public ::testing::Test {
         std::size_t from = p.output().size();
         std::size_t acks = p.count(":FRVC06");
         p.send(frame(0x95, 25, b4, b5));
-        if (!p.wait_for_count(":FRVC06", acks + 1))
+        // A full-HD capture moves eight million bytes one request each: slow
+        // under a sanitizer.
+        if (!p.wait_for_count(":FRVC06", acks + 1, std::chrono::seconds(180)))
             return "no acknowledgement: " + p.output().substr(from);
         return p.output().substr(from);
     }
@@ -108,7 +110,9 @@ TEST_F(LogoE2eTest, DeleteRemovesTheFileAndAFailedCaptureKeepsThePreviousLogo) {
     std::filesystem::create_directory(logo().string() + ".part");
     const std::size_t acks = p.count(":FRVC06");
     p.send(frame(0x95, 25, 0, 1));
-    EXPECT_TRUE(p.wait_for("can't create file:" + logo().string() + ".part")) << p.output();
+    EXPECT_TRUE(
+        p.wait_for("can't create file:" + logo().string() + ".part", std::chrono::seconds(180)))
+        << p.output();
     EXPECT_EQ(p.query(frame(0x69, 35)), ":FRVC0601015f00");
     EXPECT_EQ(p.count(":FRVC06"), acks + 1) << "the failed capture is not acknowledged";
     EXPECT_EQ(std::filesystem::file_size(logo()), size);

@@ -192,16 +192,6 @@ bool ProgramRunner::wait_for(const std::string& text, std::chrono::milliseconds 
     return true;
 }
 
-bool ProgramRunner::wait_for_error(const std::string& text, std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (errors_.find(text) == std::string::npos) {
-        if (eof_ || std::chrono::steady_clock::now() >= deadline)
-            return false;
-        read_some(std::chrono::milliseconds(100));
-    }
-    return true;
-}
-
 std::string ProgramRunner::query(const std::string& frame_text) {
     consumed_ = output_.size();
     send(frame_text);

@@ -47,9 +47,6 @@ class ProgramRunner {
     const std::string& output() const { return output_; }
     // What the program wrote on standard error so far.
     const std::string& errors() const { return errors_; }
-    // Reads until text appears on standard error; false on timeout or end.
-    bool wait_for_error(const std::string& text,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(20));
     pid_t pid() const { return pid_; }
     // Waits for the program to end; its exit status, -1 on timeout.
     int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(20));

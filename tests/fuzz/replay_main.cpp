@@ -29,7 +29,8 @@ bool replay(const std::filesystem::path& file) {
 int main(int argc, char** argv) {
     std::vector<std::filesystem::path> files;
     for (int i = 1; i < argc; ++i) {
-        std::filesystem::path arg = argv[i];
+        // Absolute: a harness may work in a directory of its own.
+        std::filesystem::path arg = std::filesystem::absolute(argv[i]);
         if (!std::filesystem::is_directory(arg)) {
             files.push_back(arg);
             continue;

@@ -55,6 +55,17 @@ template <int (ParamStore::*Setting)[2], int Value> void built_for_channel1(cons
     EXPECT_THAT(r.trace, Contains("W 00 04 2 00004924")) << "no build";
 }
 
+// A custom timing value stored for output 2 while output 1 keeps its own.
+template <int SystemParams::*Output2, int SystemParams::*Output1, int Value>
+void timing_for_output2(const RowRun& r) {
+    EXPECT_EQ(g.*Output2, Value);
+    EXPECT_EQ(g.*Output1, r.before.*Output1);
+    EXPECT_TRUE(r.trace.empty()) << "custom timing values are only stored";
+}
+
+// Row 6 of the shipped mode table.
+constexpr int k720p50 = 6;
+
 // ADD A ROW HERE FOR EVERY COMMAND YOU WIRE INTO THE DISPATCHER. Select the
 // channel and output so that a mix-up shows (channel 1 with output 0 for a
 // per-channel command, channel 0 with output 1 for a per-output one) and check
@@ -339,6 +350,139 @@ const DispatcherRow kRows[] = {
      [](const RowRun& r) {
          EXPECT_EQ(r.out, "");
          EXPECT_TRUE(r.trace.empty());
+     }},
+    {"LayoutSingleWindow", frame(0x6B, 0, 0), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_DISPLAY_MODE, 0);
+         EXPECT_THAT(r.trace, Contains("W 00 04 2 00004924"));
+     }},
+    {"LayoutSideBySide", frame(0x6B, 0, 2, 22), 1, 0,
+     [](const RowRun&) {
+         EXPECT_EQ(g.PM_DISPLAY_MODE, 3);
+         EXPECT_EQ(g.PM_SCAN, 0);
+     }},
+    {"LayoutCodeBeyondTheTableIsRefused", frame(0x6B, 0, 2, 26), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, "Set_Output_Mode: no layout 26\r\n");
+         EXPECT_EQ(g.PM_DISPLAY_MODE, r.before.PM_DISPLAY_MODE);
+         EXPECT_TRUE(r.trace.empty());
+     }},
+    {"OutputWidthOfChannel1", frame(0x6C, 0, 0, 0x34, 0x02), 1, 0,
+     built_for_channel1<&ParamStore::PM_OWIN_HW, 0x234>},
+    {"OutputHeightOfChannel1", frame(0x6C, 0, 1, 0x34, 0x02), 1, 0,
+     built_for_channel1<&ParamStore::PM_OWIN_VW, 0x234>},
+    {"OutputHStartSigned", frame(0x6C, 0, 2, 0xF6, 0xFF), 1, 0,
+     built_for_channel1<&ParamStore::PM_OWIN_HST, -10>},
+    {"OutputVStartSigned", frame(0x6C, 0, 3, 0xF6, 0xFF), 1, 0,
+     built_for_channel1<&ParamStore::PM_OWIN_VST, -10>},
+    {"ScalingModeRebuildsChannel1", frame(0x6C, 2, 3), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_SCAN, 3);
+         EXPECT_THAT(r.trace, Contains("S 0F")) << "channel 1's display window";
+     }},
+    {"ScaleAppliesOnChannel1", frame(0x6C, 6, 4), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(std::count(r.trace.begin(), r.trace.end(), "W 00 04 2 00004924"), 1);
+         EXPECT_THAT(r.trace, Contains("S 0F"));
+     }},
+    {"ZoomWidthOfChannel1", frame(0x6D, 0, 0, 0x34, 0x02), 1, 0,
+     built_for_channel1<&ParamStore::PM_IWIN_HW, 0x234>},
+    {"ZoomHeightOfChannel1", frame(0x6D, 0, 1, 0x34, 0x02), 1, 0,
+     built_for_channel1<&ParamStore::PM_IWIN_VW, 0x234>},
+    {"ZoomPanHOfChannel1", frame(0x6D, 0, 2, 0x34, 0x02), 1, 0,
+     built_for_channel1<&ParamStore::PM_IWIN_HST, 0x234>},
+    {"ZoomPanVOfChannel1", frame(0x6D, 0, 3, 0x34, 0x02), 1, 0,
+     built_for_channel1<&ParamStore::PM_IWIN_VST, 0x234>},
+    {"ZoomAppliesOnChannel1", frame(0x6D, 2, 4), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(std::count(r.trace.begin(), r.trace.end(), "W 00 04 2 00004924"), 1);
+         EXPECT_THAT(r.trace, Contains("S 0F"));
+     }},
+    {"CropWidthOfChannel1", frame(0x6E, 0, 0, 0x34, 0x02), 1, 0,
+     built_for_channel1<&ParamStore::PM_IWIN_HW, 0x234>},
+    {"CropHeightOfChannel1", frame(0x6E, 0, 1, 0x34, 0x02), 1, 0,
+     built_for_channel1<&ParamStore::PM_IWIN_VW, 0x234>},
+    {"CropHStartOfChannel1", frame(0x6E, 0, 2, 0xF6, 0xFF), 1, 0,
+     built_for_channel1<&ParamStore::PM_IWIN_HST, 0xFFF6>},
+    {"CropVStartOfChannel1", frame(0x6E, 0, 3, 0x34, 0x02), 1, 0,
+     built_for_channel1<&ParamStore::PM_IWIN_VST, 0x234>},
+    {"OutputFormatOfOutput2", frame(0x74, 0, k720p50), 0, 1,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_2ND_OUTPUT, k720p50);
+         EXPECT_EQ(g.P2_PANEL_HS_CYCL, 1980);
+         EXPECT_EQ(g.PM_1ST_OUTPUT, r.before.PM_1ST_OUTPUT);
+         EXPECT_EQ(g.PS_PANEL_HS_CYCL, r.before.PS_PANEL_HS_CYCL);
+     }},
+    {"GenlockOn", frame(0x74, 46, 1), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_GENLOCK_ON_OFF, 1);
+         EXPECT_EQ(r.out, "Set_Output_Genlock_OnOff 1\n");
+     }},
+    {"GenlockPllOfOutput2", frame(0x74, 48), 0, 1,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, "") << "output 1's PLL is not touched";
+         EXPECT_THAT(r.trace, Contains(StartsWith("W 0C 08 2 ")));
+     },
+     [] { g.PM_GENLOCK_ON_OFF = 1; }},
+    {"GenlockPllCloseOfOutput1", frame(0x74, 50), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, "CH1 set PLL Close\n");
+         EXPECT_THAT(r.trace, Contains("W 00 44 1 00000001"));
+     }},
+    {"GenlockOneShot", frame(0x74, 52), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_THAT(r.trace, Contains("W 01 0F 1 00000040"));
+         EXPECT_THAT(r.trace, Contains("W 01 0F 1 00000000"));
+     }},
+    {"CustomHTotalOfOutput2", frame(0x78, 4, 0, 0x34, 0x12), 0, 1,
+     timing_for_output2<&SystemParams::P2_PANEL_HS_CYCL, &SystemParams::PS_PANEL_HS_CYCL, 0x1234>},
+    {"CustomHActiveOfOutput2", frame(0x78, 4, 1, 0x34, 0x12), 0, 1,
+     timing_for_output2<&SystemParams::P2_PANEL_ACT_HW, &SystemParams::PS_PANEL_ACT_HW, 0x1234>},
+    {"CustomHBackPorchOfOutput2", frame(0x78, 4, 2, 0x34, 0x12), 0, 1,
+     timing_for_output2<&SystemParams::P2_PANEL_ACT_HST, &SystemParams::PS_PANEL_ACT_HST,
+                        0x1234 + 44>},
+    {"CustomHSyncOfOutput2", frame(0x78, 4, 3, 0x34, 0x12), 0, 1,
+     timing_for_output2<&SystemParams::P2_PANEL_HS_W, &SystemParams::PS_PANEL_HS_W, 0x1234>},
+    {"CustomHRateIsIgnored", frame(0x78, 4, 4, 0x34, 0x12), 0, 1,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.P2_PANEL_HS_CYCL, r.before.P2_PANEL_HS_CYCL);
+         EXPECT_TRUE(r.trace.empty());
+     }},
+    {"CustomHPolarityOfOutput2", frame(0x78, 4, 5, 1), 0, 1,
+     timing_for_output2<&SystemParams::P2_PANEL_HS_POL, &SystemParams::PS_PANEL_HS_POL, 0>},
+    {"CustomVTotalOfOutput2", frame(0x78, 4, 6, 0x34, 0x12), 0, 1,
+     timing_for_output2<&SystemParams::P2_PANEL_VS_CYCL, &SystemParams::PS_PANEL_VS_CYCL, 0x1234>},
+    {"CustomVActiveOfOutput2", frame(0x78, 4, 7, 0x34, 0x12), 0, 1,
+     timing_for_output2<&SystemParams::P2_PANEL_ACT_VW, &SystemParams::PS_PANEL_ACT_VW, 0x1234>},
+    {"CustomVBackPorchOfOutput2", frame(0x78, 4, 8, 0x34, 0x12), 0, 1,
+     timing_for_output2<&SystemParams::P2_PANEL_ACT_VST, &SystemParams::PS_PANEL_ACT_VST,
+                        0x1234 + 5>},
+    {"CustomVSyncOfOutput2", frame(0x78, 4, 9, 0x34, 0x12), 0, 1,
+     timing_for_output2<&SystemParams::P2_PANEL_VS_W, &SystemParams::PS_PANEL_VS_W, 0x1234>},
+    {"CustomVRateOfOutput2", frame(0x78, 4, 10, 0x6A, 0x17), 0, 1,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.V_Rate_Buffer[1], 59.94f);
+         EXPECT_EQ(g.V_Rate_Buffer[0], r.before.V_Rate_Buffer[0]);
+     }},
+    {"CustomVPolarityOfOutput2", frame(0x78, 4, 11, 0), 0, 1,
+     timing_for_output2<&SystemParams::P2_PANEL_VS_POL, &SystemParams::PS_PANEL_VS_POL, 1>},
+    {"CustomInterlacedOfOutput2", frame(0x78, 4, 12, 1), 0, 1,
+     timing_for_output2<&SystemParams::P2_PANEL_SCANMODE, &SystemParams::PS_PANEL_SCANMODE, 1>},
+    {"CustomHStartOfOutput2", frame(0x78, 4, 13, 0x34, 0x12), 0, 1,
+     timing_for_output2<&SystemParams::P2_PANEL_ACT_HST, &SystemParams::PS_PANEL_ACT_HST, 0x1234>},
+    {"CustomVStartOfOutput2", frame(0x78, 4, 14, 0x34, 0x12), 0, 1,
+     timing_for_output2<&SystemParams::P2_PANEL_ACT_VST, &SystemParams::PS_PANEL_ACT_VST, 0x1234>},
+    {"CustomTimingAppliedToOutput2", frame(0x78, 4, 15, 9), 0, 1,
+     [](const RowRun& r) {
+         EXPECT_THAT(r.out, ::testing::HasSubstr("P2_PANEL_HS_CYCL = "));
+         EXPECT_THAT(r.out, ::testing::HasSubstr("Set_Output_Format ID = 9 output_2_PCLK = "));
+         EXPECT_THAT(r.trace, Contains("W 00 04 2 00004924"));
+     }},
+    {"FreezeChannel1", frame(0x79, 0, 2), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(g.PM_FREEZE[1], 1);
+         EXPECT_EQ(g.PM_FREEZE[0], r.before.PM_FREEZE[0]);
+         EXPECT_THAT(r.trace, Contains("W 12 1A 2 00000000"));
      }},
     {"UploadOfTheModeTable", frame(0x9A, 2), 1, 0,
      [](const RowRun& r) {

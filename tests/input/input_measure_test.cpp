@@ -1,5 +1,6 @@
 #include "input/input_measure.h"
 
+#include "pipeline/picture_builder.h"
 #include "support/case_name.h"
 #include "support/fake_chip.h"
 #include "support/sim_fixture.h"
@@ -210,6 +211,23 @@ INSTANTIATE_TEST_SUITE_P(Rotations, RotationTest,
                          [](const auto& info) {
                              return "Rotation" + name_number(info.param.rotation);
                          });
+
+// A table row with a scan mode other than 0 or 1 (the table is a file from
+// outside) identifies the input as interlaced; the build that follows stays
+// within its arithmetic.
+TEST_F(GetInputTest, AnyScanModeButZeroIsInterlaced) {
+    for (int scan_mode : {2, -1, 1777778}) {
+        SCOPED_TRACE(scan_mode);
+        ModeRow odd = row_1080p60();
+        odd.scan_mode = scan_mode;
+        odd.act_vw = 2160;
+        load_mode_table({odd});
+        ASSERT_EQ(get_input(0), 0);
+        EXPECT_EQ(g.PI_SCAN_MODE[0], 1);
+        EXPECT_EQ(g.SCAN_MODE_Backup[0], 1);
+        build_picture(0);
+    }
+}
 
 TEST_F(GetInputTest, NoMatchKeepsTheParametersButTheScanModeAndTotals) {
     board->set_input(0, std::nullopt);

@@ -97,6 +97,29 @@ TEST_F(OutputFrameTest, PeriodChangedWhileArmedStillGivesTheNextFrameStart) {
     EXPECT_TRUE(frame_bit()) << "the first 50 Hz frame start after arming, at 120 ms";
 }
 
+TEST_F(OutputFrameTest, Output2FrameBitFollowsItsOwnRasterAndPll) {
+    program_raster(2200, 1125);
+    load_pll(1, 44, 1); // output 1 at 60 Hz
+    chip.output_frame(1).set_reference([] { return 37.125e6; });
+    chip.write(0x0C, 0x0A, 2, 1980 - 2);
+    chip.write(0x0C, 0x0C, 2, 750 - 2);
+    chip.write(0x00, 0x4C, 1, 0);
+    chip.write(0x00, 0x4D, 1, 7);
+    chip.write(0x00, 0x4E, 1, 0);
+    EXPECT_NEAR(chip.output_frame(1).period_us(), kSixtyHzUs, 1e-6) << "before the PLL load";
+    chip.write(0x00, 0x4B, 1, 0x21);
+    ASSERT_TRUE(chip.output_frame(1).pixel_clock_hz().has_value());
+    EXPECT_NEAR(*chip.output_frame(1).pixel_clock_hz(), 74.25e6, 1e-3) << "feedback 7 + 1 over 4";
+    EXPECT_NEAR(chip.output_frame(1).period_us(), 20000.0, 1e-6);
+    chip.write(0x17, 0x74, 4, 0xF4);
+    chip.write(0x22, 0x74, 4, 0xF4);
+    clock.advance(19999);
+    EXPECT_NE(chip.read(0x17, 0x7C, 4) & 0x04, 0u) << "output 1's 60 Hz frame came";
+    EXPECT_EQ(chip.read(0x22, 0x7C, 4) & 0x04, 0u);
+    clock.advance(1);
+    EXPECT_EQ(chip.read(0x22, 0x7C, 4), 0x04u) << "output 2's frame bit alone";
+}
+
 class OutputFrameProgramTest : public test::SimFixture {};
 
 TEST_F(OutputFrameProgramTest, FiftyHertzRasterPacesTheOutputFrameWait) {
