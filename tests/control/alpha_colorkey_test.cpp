@@ -26,15 +26,6 @@ class AlphaTest : public test::SimFixture {
         write_defaults();
         forget_output();
     }
-    // The register writes since the last call.
-    std::vector<std::string> writes() {
-        std::vector<std::string> w;
-        for (const std::string& line : take_trace()) {
-            if (line.rfind("W ", 0) == 0)
-                w.push_back(line);
-        }
-        return w;
-    }
 };
 
 struct MixerCase {
@@ -56,7 +47,7 @@ TEST_P(MixerTest, WritesTheMixerRegistersInOrder) {
     g.PM_ALPHA[1] = c.alpha1;
     board->chip().write(0x00, 0x7A, 2, static_cast<std::uint32_t>(c.overlap_register));
     c.operation();
-    EXPECT_EQ(writes(), c.writes);
+    EXPECT_EQ(take_writes(), c.writes);
 }
 
 const MixerCase kMixerCases[] = {
@@ -175,7 +166,7 @@ TEST_P(FadeTest, StepsPausesAndFinalAlphas) {
     g.PM_ALPHA_MAX = 255;
     std::int64_t start = clock.now_us();
     Set_CH1CH2_Full_Area_Alpha_Fade_In_Fade_Out(c.dir, c.end, c.tenths);
-    std::vector<std::string> w = writes();
+    std::vector<std::string> w = take_writes();
     EXPECT_EQ(std::count(w.begin(), w.end(), kBegin), c.steps);
     EXPECT_EQ(clock.now_us() - start, c.steps * c.pause_us);
     EXPECT_EQ(g.PM_ALPHA[out], 0);

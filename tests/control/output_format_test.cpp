@@ -2,7 +2,6 @@
 // the output lock and the genlock switches.
 #include "control/output_format.h"
 
-#include "app/main_loop.h"
 #include "control/output_sync.h"
 #include "core/globals.h"
 #include "support/sim_fixture.h"
@@ -15,12 +14,10 @@
 namespace c812 {
 namespace {
 
-class OutputFormatTest : public test::SimFixture {
+class OutputFormatTest : public test::StartedFixture {
   protected:
     void SetUp() override {
-        start_up();
-        set_up_both_channels();
-        take_trace();
+        StartedFixture::SetUp();
         console.out.clear();
     }
     int row_named(const char* name) {
@@ -30,14 +27,6 @@ class OutputFormatTest : public test::SimFixture {
         }
         ADD_FAILURE() << name;
         return 0;
-    }
-    std::vector<std::string> writes() {
-        std::vector<std::string> w;
-        for (const std::string& line : take_trace()) {
-            if (line.rfind("W ", 0) == 0)
-                w.push_back(line);
-        }
-        return w;
     }
     std::uint8_t reg(int bank, int r) { return board->chip().stored(bank, r); }
 };
@@ -139,7 +128,7 @@ TEST_F(OutputFormatTest, OutputRestartsFollowTheBuild) {
         g.PM_DISPLAY_MODE = c.display_mode;
         take_trace();
         c.format();
-        std::vector<std::string> w = writes();
+        std::vector<std::string> w = take_writes();
         auto end = std::find(w.rbegin(), w.rend(), "W 00 04 2 00001D49");
         ASSERT_NE(end, w.rend());
         std::vector<std::string> after;
@@ -260,7 +249,7 @@ TEST_F(OutputFormatTest, OutputsLockOnlyWithEqualSizesAndRates) {
         take_trace();
         Set_CHA_CHB_Sync();
         if (c.untouched) {
-            EXPECT_TRUE(writes().empty());
+            EXPECT_TRUE(take_writes().empty());
             continue;
         }
         EXPECT_EQ((board->chip().stored(0x0C, 0x08, 2) & 0x1000) != 0, c.locked);
@@ -273,7 +262,8 @@ TEST_F(OutputFormatTest, OneShotPulsesBit6ForHalfASecondEach) {
     const std::int64_t start = clock.now_us();
     Set_Genlock_Output_One_Shot(0, 0);
     EXPECT_EQ(clock.now_us() - start, 1000000);
-    EXPECT_EQ(writes(), (std::vector<std::string>{"W 01 0F 1 000000C1", "W 01 0F 1 00000081"}));
+    EXPECT_EQ(take_writes(),
+              (std::vector<std::string>{"W 01 0F 1 000000C1", "W 01 0F 1 00000081"}));
 }
 
 TEST_F(OutputFormatTest, GenlockPllSettingsDependOnTheSwitch) {
@@ -300,7 +290,7 @@ TEST_F(OutputFormatTest, GenlockPllSettingsDependOnTheSwitch) {
         take_trace();
         c.op(c.output, 0);
         EXPECT_EQ(console.out, c.printed);
-        std::vector<std::string> w = writes();
+        std::vector<std::string> w = take_writes();
         if (c.feedback < 0) {
             EXPECT_TRUE(w.empty());
             continue;
@@ -316,7 +306,7 @@ TEST_F(OutputFormatTest, GenlockPllSettingsDependOnTheSwitch) {
 TEST_F(OutputFormatTest, GenlockLocksOutput2OnlyWhileOn) {
     g.PM_GENLOCK_ON_OFF = 0;
     Set_Genlock_Output_Format_PLL(1, 0);
-    EXPECT_TRUE(writes().empty());
+    EXPECT_TRUE(take_writes().empty());
     g.PM_GENLOCK_ON_OFF = 2;
     board->chip().write(0x00, 0x4F, 1, 0x4D);
     Set_Genlock_Output_Format_PLL(1, 0);

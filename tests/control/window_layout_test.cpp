@@ -1,7 +1,6 @@
 // Display modes with their frame buffer sets, the window setters and freeze.
 #include "control/window_layout.h"
 
-#include "app/main_loop.h"
 #include "core/globals.h"
 #include "support/case_name.h"
 #include "support/sim_fixture.h"
@@ -16,7 +15,7 @@ namespace {
 
 constexpr const char* kBuildBegin = "W 00 04 2 00004924";
 
-class WindowLayoutTest : public test::SimFixture {
+class WindowLayoutTest : public test::StartedFixture {
   protected:
     // Register writes of the trace before the first build begins.
     static std::vector<std::string> writes_before_build(const std::vector<std::string>& trace) {
@@ -27,12 +26,7 @@ class WindowLayoutTest : public test::SimFixture {
         }
         return writes;
     }
-    void SetUp() override {
-        start_up();
-        set_up_both_channels();
-        take_trace();
-    }
-    static int builds(const std::vector<std::string>& trace) {
+    static int builds_in(const std::vector<std::string>& trace) {
         return static_cast<int>(std::count(trace.begin(), trace.end(), kBuildBegin));
     }
     // Frame buffer registers 0x08-0x24 of a channel's bank 0x0B copy.
@@ -76,7 +70,7 @@ TEST_P(LayoutCodeTest, SetsTheModeAndBuildsTheChannelsItShows) {
     EXPECT_EQ(g.PM_DISPLAY_MODE, c.display_mode < 0 ? 3 : c.display_mode);
     EXPECT_EQ(g.PM_SCAN, c.scan_reset ? 0 : 2);
     EXPECT_EQ(g.PM_MINDELAY_MODE, c.min_delay);
-    EXPECT_EQ(builds(take_trace()), c.builds);
+    EXPECT_EQ(builds(), c.builds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, LayoutCodeTest, ::testing::ValuesIn(kLayouts), test::CaseName{});
@@ -148,7 +142,7 @@ TEST_P(WindowSetterTest, StoresForTheChannelAndRebuildsOnce) {
     c.set(1, c.value);
     EXPECT_EQ((g.*c.field)[1], c.stored);
     EXPECT_EQ((g.*c.field)[0], other);
-    EXPECT_EQ(builds(take_trace()), 1);
+    EXPECT_EQ(builds(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Setters, WindowSetterTest, ::testing::ValuesIn(kSetters),
@@ -176,7 +170,7 @@ TEST_F(WindowLayoutTest, FreezeClearsTheCaptureWidthBeforeTheRebuild) {
         EXPECT_EQ(writes_before_build(trace), c.writes);
         EXPECT_EQ(g.PM_FREEZE[0] != 0, c.frozen[0]);
         EXPECT_EQ(g.PM_FREEZE[1] != 0, c.frozen[1]);
-        EXPECT_EQ(builds(trace), c.build_passes);
+        EXPECT_EQ(builds_in(trace), c.build_passes);
     }
 }
 
@@ -186,7 +180,7 @@ TEST_F(WindowLayoutTest, UnfreezeWritesNothingBeforeTheRebuild) {
     Set_Video_Display_Mode(0, 0);
     auto trace = take_trace();
     EXPECT_TRUE(writes_before_build(trace).empty());
-    EXPECT_EQ(builds(trace), 2);
+    EXPECT_EQ(builds_in(trace), 2);
     EXPECT_EQ(g.PM_FREEZE[0], 0);
     EXPECT_EQ(g.PM_FREEZE[1], 0);
 }

@@ -87,6 +87,15 @@ std::vector<std::string> SimBench::take_trace() {
     return lines;
 }
 
+std::vector<std::string> SimBench::take_writes() {
+    std::vector<std::string> writes;
+    for (const std::string& line : take_trace()) {
+        if (line.rfind("W ", 0) == 0)
+            writes.push_back(line);
+    }
+    return writes;
+}
+
 void SimBench::write_mode_table(const std::string& text) {
     std::ofstream(work_dir / kModeTableFile) << text;
 }

@@ -41,6 +41,8 @@ class SimBench {
     void start_up();
     // The trace lines written since the last call.
     std::vector<std::string> take_trace();
+    // The register write lines ("W ...") among them.
+    std::vector<std::string> take_writes();
     // Replaces the mode table in the working directory.
     void write_mode_table(const std::string& text);
     // Writes the rows as the mode table and loads it.
