@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace c812::sim {
@@ -61,67 +59,6 @@ constexpr bool kBarBlue[kBars] = {true, false, true, false, true, false, true, f
 constexpr int kPortLevel[kInputPorts] = {0xC0, 0xA0, 0x80, 0x60};
 constexpr int kPositionBits = 0x1F;
 
-// The picture's bands, in tenths of its height: colour bars from the top, a
-// grey ramp across the width from 6/10, a label from 8/10.
-constexpr int kBands = 10;
-constexpr int kRampTop = 6;
-constexpr int kLabelTop = 8;
-
-// 5 x 7 glyphs of the label's characters, one row of five bits a byte.
-struct Glyph {
-    char c;
-    std::uint8_t rows[7];
-};
-constexpr Glyph kGlyphs[] = {
-    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
-    {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
-    {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
-    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
-    {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
-    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
-    {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
-    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
-    {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
-    {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
-    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
-    {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
-    {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
-    {'x', {0x00, 0x00, 0x11, 0x0A, 0x04, 0x0A, 0x11}},
-    {'p', {0x00, 0x00, 0x1E, 0x11, 0x1E, 0x10, 0x10}},
-    {'i', {0x04, 0x00, 0x0C, 0x04, 0x04, 0x04, 0x0E}},
-    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
-};
-constexpr int kGlyphWidth = 5;
-constexpr int kGlyphHeight = 7;
-constexpr int kCellWidth = 6;   // a blank column between characters
-constexpr int kLabelUnits = 10; // label band height in font units
-constexpr std::uint8_t kLabelInk = 0xFF;
-
-bool glyph_dot(char c, int column, int row) {
-    for (const Glyph& g : kGlyphs)
-        if (g.c == c)
-            return (g.rows[row] >> (kGlyphWidth - 1 - column)) & 1;
-    return false;
-}
-
-// "PORT n" and the port's format ("1920x1080p60"), white on black.
-Pixel label_pixel(const VideoTiming& timing, int port, int x, int y, int band_height) {
-    const int unit = std::max(1, band_height / kLabelUnits);
-    const int gx = x / unit - 2;
-    const int gy = y / unit - (kLabelUnits - kGlyphHeight) / 2;
-    if (gx < 0 || gy < 0 || gy >= kGlyphHeight)
-        return {0, 0, 0};
-    char text[48];
-    std::snprintf(text, sizeof text, "PORT %d  %dx%d%c%.4g", port, timing.width, timing.height,
-                  timing.interlaced ? 'i' : 'p', timing.rate);
-    const std::size_t index = static_cast<std::size_t>(gx / kCellWidth);
-    const int column = gx % kCellWidth;
-    if (index >= std::strlen(text) || column >= kGlyphWidth || !glyph_dot(text[index], column, gy))
-        return {0, 0, 0};
-    return {kLabelInk, kLabelInk, kLabelInk};
-}
-
 int channel_of_bank(int bank) {
     for (int c = 0; c < kChannels; ++c)
         if (bank == kCaptureBank[c] || bank == kMemoryBank[c])
@@ -153,15 +90,6 @@ Pixel test_pixel(const VideoTiming& timing, int port, int x, int y) {
     if (x < 0 || y < 0 || x >= timing.width || y >= timing.height || port < 0 ||
         port >= kInputPorts)
         return {0, 0, 0};
-    const int ramp_top = timing.height * kRampTop / kBands;
-    const int label_top = timing.height * kLabelTop / kBands;
-    if (y >= label_top)
-        return label_pixel(timing, port, x, y - label_top, timing.height - label_top);
-    if (y >= ramp_top) {
-        const auto grey = static_cast<std::uint8_t>(
-            timing.width > 1 ? static_cast<long long>(x) * 255 / (timing.width - 1) : 0);
-        return {grey, grey, grey};
-    }
     int bar = static_cast<int>(static_cast<long long>(x) * kBars / timing.width);
     int level = kPortLevel[port];
     auto component = [level](bool lit, int position) {

@@ -18,14 +18,10 @@ struct Pixel {
     bool operator==(const Pixel&) const = default;
 };
 
-// The test picture a port carries, made to be told apart at a glance: the
-// top 6/10 of the active picture hold eight 75 % colour bars (white, yellow,
-// cyan, green, magenta, red, blue, black) at a bar level of the port's own
-// (0xC0, 0xA0, 0x80, 0x60), whose red and green carry x and y modulo 32 in
-// their five low bits, so that a picture off by one pixel or line is told
-// apart; then a grey ramp from 0 at the left to 255 at the right; the bottom
-// 2/10 carry "PORT n" and the port's format ("PORT 0  1920x1080p60") in white
-// on black. Black outside the active picture.
+// The test picture a port carries: eight 75 % colour bars across the active
+// width, with a bar level of its own per port (0xC0, 0xA0, 0x80, 0x60); the
+// five low bits of red and green carry x and y modulo 32, so that a picture
+// off by one pixel or line is told apart. Black outside the active picture.
 Pixel test_pixel(const VideoTiming& timing, int port, int x, int y);
 
 class FrameCapture : public RegisterBehaviour {

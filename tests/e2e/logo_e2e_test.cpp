@@ -54,24 +54,19 @@ TEST_F(LogoE2eTest, ACaptureOfChannel0IsABmpWithTheTestPicture) {
         << said;
     ASSERT_TRUE(std::filesystem::exists(logo()));
     EXPECT_EQ(std::filesystem::file_size(logo()), 512u + 1080u * 1920u * 3u);
-    // Bars (red and green carry x and y in their low five bits), the ramp, the label.
-    const std::string seen =
-        python("from PIL import Image\n"
-               "im = Image.open(\"" +
-               logo().string() +
-               "\")\n"
-               "print(im.format, im.size, im.mode)\n"
-               "for xy in ((10, 10), (250, 10), (1800, 100), (0, 700), (1919, 700)):\n"
-               "    print(xy, im.getpixel(xy))\n"
-               "band = im.crop((0, 864, 1920, 1080))\n"
-               "print(\"label\", sorted(c for n, c in band.getcolors()))\n");
+    // The colour bars; red and green carry x and y in their low five bits.
+    const std::string seen = python("from PIL import Image\n"
+                                    "im = Image.open(\"" +
+                                    logo().string() +
+                                    "\")\n"
+                                    "print(im.format, im.size, im.mode)\n"
+                                    "for xy in ((10, 10), (250, 10), (1800, 100), (10, 1079)):\n"
+                                    "    print(xy, im.getpixel(xy))\n");
     EXPECT_EQ(seen, "BMP (1920, 1080) RGB\n"
                     "(10, 10) (202, 202, 192)\n"
                     "(250, 10) (218, 202, 0)\n"
                     "(1800, 100) (8, 4, 0)\n"
-                    "(0, 700) (0, 0, 0)\n"
-                    "(1919, 700) (255, 255, 255)\n"
-                    "label [(0, 0, 0), (255, 255, 255)]\n");
+                    "(10, 1079) (202, 215, 192)\n");
 }
 
 TEST_F(LogoE2eTest, ABmpWrittenByPillowLoadsAndIsReported) {
