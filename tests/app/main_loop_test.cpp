@@ -1,4 +1,5 @@
 #include "app/main_loop.h"
+#include "color/clrm_warp.h"
 
 #include "input/input_check.h"
 #include "support/case_name.h"
@@ -332,6 +333,34 @@ TEST_F(LostSignalTest, ASignalLostSoonAfterStartUpIsBlanked) {
     EXPECT_EQ(g.PM_SIGMODE[0], -1);
     EXPECT_EQ(last_id[0], -1);
     EXPECT_EQ(board->chip().stored(0x05, 0x43), 0x81);
+}
+
+// A memory-colour update goes on on its own channel, one row a pass, after the
+// host has selected the other channel.
+class ColourUpdateTest : public SimFixture {};
+
+TEST_F(ColourUpdateTest, EachPassContinuesTheUpdateOfItsChannel) {
+    start_up();
+    set_up_both_channels();
+    int last_id[2] = {-1, -1};
+    seed_last_ids(last_id);
+    console.send(":TOVC02000000800A00400000\n"); // blue 64 on channel 0
+    console.send(":TOVC020000006B0801000000\n"); // select channel 1
+    main_loop_pass(last_id);
+    main_loop_pass(last_id);
+    const auto table1 = board->chip().chroma_table(1);
+    int passes = 2;
+    for (; passes < 100 && g.PM_CNT_CLRM[0] != 0; ++passes)
+        main_loop_pass(last_id);
+    EXPECT_EQ(passes, 32) << "one row of the 32-row blue window a pass";
+    EXPECT_EQ(g.PM_CHANNEL, 1);
+    ClrmRegions regions = clrm_regions(64, 0, 0);
+    for (int i = 0; i < kChromaTableEntries; ++i)
+        ASSERT_EQ(board->chip().chroma_table(0)[i], clrm_entry(regions, i / 64, i % 64)) << i;
+    EXPECT_EQ(board->chip().chroma_table(1), table1) << "channel 1's table untouched";
+    forget_output();
+    main_loop_pass(last_id);
+    EXPECT_TRUE(lines_starting(take_trace(), "W 10 4").empty()) << "no update restarted";
 }
 
 } // namespace
