@@ -18,6 +18,9 @@
 namespace c812::e2e {
 namespace {
 
+// Composing and encoding a picture takes long in a sanitizer build on a busy machine.
+constexpr std::chrono::seconds kSnapshotTimeout{90};
+
 constexpr const char* kSimArgs[] = {"--sim", "--fast-clock", "--idle-sleep-us=2000"};
 
 std::vector<std::string> sim_args(std::vector<std::string> more = {}) {
@@ -68,7 +71,8 @@ class OutputPicture : public ::testing::Test {
     // Takes a snapshot; the path of output 1's picture.
     std::filesystem::path snapshot(const std::string& name) {
         p->send("snapshot " + name + ".png");
-        EXPECT_TRUE(p->wait_for("snapshot: wrote " + name + ".png\n")) << p->output();
+        EXPECT_TRUE(p->wait_for("snapshot: wrote " + name + ".png\n", kSnapshotTimeout))
+            << p->output();
         return p->dir() / (name + ".png");
     }
     // A layout code (0 single window, 23 dual output) and the display mode it gives.
@@ -104,7 +108,7 @@ TEST_F(OutputPicture, DualOutputShowsChannel1OnOutput2WithItsHistogramOnPlane1) 
     p->send(frame(0x95, 26, 1));
     ASSERT_TRUE(p->wait_for("Histogram On 1,5\n"));
     p->send("snapshot dual.png");
-    ASSERT_TRUE(p->wait_for("snapshot: wrote dual-2.png\n")) << p->output();
+    ASSERT_TRUE(p->wait_for("snapshot: wrote dual-2.png\n", kSnapshotTimeout)) << p->output();
     const auto second = p->dir() / "dual-2.png";
     EXPECT_EQ(png_check("size " + second.string()), "1920 1080\n");
     // Channel 1's bars on output 2, none on output 1.
