@@ -53,8 +53,10 @@ int get16(const std::uint8_t* at) {
     return at[0] | at[1] << 8;
 }
 
+// Width and depth come from the file's 16-bit fields: their product needs
+// more than 32 bits, the row size does not.
 int row_size(int width, int bits) {
-    return (bits * width + 31) / 32 * 4;
+    return static_cast<int>((static_cast<std::int64_t>(bits) * width + 31) / 32 * 4);
 }
 
 // Bytes from one picture line to the next in chip memory.

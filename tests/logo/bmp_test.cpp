@@ -43,6 +43,14 @@ std::string bmp(int width, int height, int bits = 24, int rows_short_by = 0, int
     return f;
 }
 
+// Width and bit depth of 58596 each: their product does not fit 32 bits.
+std::string huge_header() {
+    std::string f = bmp(1, 1);
+    f[18] = f[28] = static_cast<char>(0xE4);
+    f[19] = f[29] = static_cast<char>(0xE4);
+    return f;
+}
+
 class BmpTest : public SimFixture {
   protected:
     void SetUp() override {
@@ -103,7 +111,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"NoWidth", bmp(0, 2), "no picture"},
                       Refusal{"WiderThanALine", bmp(257, 1), "larger than the logo area"},
                       Refusal{"PastTheOsdPlanes", bmp(2, 11265), "larger than the logo area"},
-                      Refusal{"RowsShort", bmp(3, 2, 24, 1), "pixel rows shorter"}),
+                      Refusal{"RowsShort", bmp(3, 2, 24, 1), "pixel rows shorter"},
+                      Refusal{"WidthAndDepthPast32Bits", huge_header(),
+                              "not a 24-bit uncompressed"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(BmpTest, AFileThatIsNoBmpShowsItsFirstBytes) {
