@@ -124,15 +124,16 @@ TEST(Program, TraceShowsBankBookkeepingAndStartUpOrder) {
 
 TEST(Program, ATimelineEventReidentifiesChannel0) {
     TempFile board("input.0 = 1920x1080p60\n"
-                   "at 3 input.0 = 1280x720p60\n");
+                   "at 6 input.0 = 1280x720p60\n");
     ProgramRunner run({"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt"});
     ASSERT_TRUE(run.wait_for(":FRVC06\n"));
     EXPECT_EQ(run.query(frame(0x73, 1)), word_reply(mode_row("1920x1080p60")));
     int row720 = mode_row("1280x720p60");
     ASSERT_GE(row720, 0);
-    // The event comes 3 s into the program's clock, which runs at least in real time.
+    // The event comes 6 s into the program's clock, which runs at least in real
+    // time; start-up takes 2.3 s of it plus its real time on a loaded machine.
     bool reidentified = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!reidentified && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         reidentified = run.query(frame(0x73, 1)) == word_reply(row720);
