@@ -66,8 +66,12 @@ run_one() {
         [ -f "$artifact" ] || continue
         count=$((count + 1))
         minimised="$corpus/finding-$(basename "$artifact" | cut -d- -f2- | cut -c1-12)"
-        "$bin/fuzz_$name" -minimize_crash=1 -runs=20000 -timeout=60 \
-            -exact_artifact_path="$minimised" "$artifact" >"$log.minimise" 2>&1 || true
+        # A timeout is kept as found: each minimising step would wait it out.
+        case $(basename "$artifact") in
+        timeout-*) ;;
+        *) "$bin/fuzz_$name" -minimize_crash=1 -runs=20000 -timeout=60 \
+               -exact_artifact_path="$minimised" "$artifact" >"$log.minimise" 2>&1 || true ;;
+        esac
         [ -f "$minimised" ] || cp "$artifact" "$minimised"
         echo "  $name: $(basename "$artifact") minimised into $minimised (log $log)" \
             >>"$out/$name.findings"

@@ -5,7 +5,6 @@
 namespace c812::sim {
 namespace {
 
-constexpr int kChannelBankOffset = 11;
 constexpr int kDisplayBank = 0x04;
 constexpr int kHStart = 0x08;
 constexpr int kWidth = 0x0A;
@@ -40,12 +39,6 @@ constexpr int kMirror = 0x23;
 
 constexpr std::uint32_t kUnit = 65536;
 constexpr int kMinRatio = 10; // smaller ratio codes leave the scaler off
-// Bounds a window programmed with nonsense.
-constexpr int kMaxSize = 4096;
-
-int bank_of(int bank, int channel) {
-    return bank + kChannelBankOffset * channel;
-}
 
 // Output size of a scaler direction that reads `memory` units.
 int scaled_size(int memory, bool enabled, std::uint32_t ratio) {
@@ -53,7 +46,7 @@ int scaled_size(int memory, bool enabled, std::uint32_t ratio) {
         return memory;
     const std::uint64_t large =
         (static_cast<std::uint64_t>(memory - 1) * kUnit + (ratio - 1) / 2) / (ratio - 1) + 1;
-    return static_cast<int>(std::min<std::uint64_t>(large, kMaxSize));
+    return static_cast<int>(std::min<std::uint64_t>(large, kMaxPictureSize));
 }
 
 // Memory unit shown at output unit i.
@@ -72,15 +65,16 @@ Pixel colour_of(std::uint32_t rgb) {
 }
 
 Pixel background_colour(const RegisterFile& registers, int channel) {
-    return colour_of(registers.word(bank_of(kColourBank, channel), kBackground, 3));
+    return colour_of(registers.word(channel_bank(kColourBank, channel), kBackground, 3));
 }
 
 ChannelPicture channel_picture(const RegisterFile& r, const DdrMemory& ddr,
                                const ChipInputs& inputs, int channel) {
-    const int display = bank_of(kDisplayBank, channel);
-    const int memory = bank_of(kMemoryBank, channel);
+    const int display = channel_bank(kDisplayBank, channel);
+    const int memory = channel_bank(kMemoryBank, channel);
     ChannelPicture p;
-    const int memory_width = std::min<int>(static_cast<int>(r.word(display, kWidth, 2)), kMaxSize);
+    const int memory_width =
+        std::min<int>(static_cast<int>(r.word(display, kWidth, 2)), kMaxPictureSize);
     p.width =
         scaled_size(memory_width, r.get(display, kHUpEnable) != 0, r.word(display, kHUpRatio, 2));
     const std::uint8_t v_enable = r.get(display, kVUpEnable);
@@ -88,7 +82,7 @@ ChannelPicture channel_picture(const RegisterFile& r, const DdrMemory& ddr,
     p.raster_x = static_cast<int>(r.word(display, kHStart, 2));
     p.raster_y = static_cast<int>(r.word(display, kVStart, 2)) + v_lead;
     p.height = std::clamp(static_cast<int>(r.word(display, kHeight, 2)) + kHeightExtra - v_lead, 0,
-                          kMaxSize);
+                          kMaxPictureSize);
     if (memory_width <= 0 || p.height <= 0) {
         p.width = p.height = 0;
         return p;
@@ -104,7 +98,8 @@ ChannelPicture channel_picture(const RegisterFile& r, const DdrMemory& ddr,
 
     p.pixels.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height),
                     Pixel{0, 0, 0});
-    const std::uint8_t colour_control = r.get(bank_of(kColourBank, channel), kBackgroundControl);
+    const std::uint8_t colour_control =
+        r.get(channel_bank(kColourBank, channel), kBackgroundControl);
     if (!inputs.channel_signal(channel) || (colour_control & kForceBackground) != 0) {
         std::fill(p.pixels.begin(), p.pixels.end(), background_colour(r, channel));
         return p;
@@ -112,8 +107,8 @@ ChannelPicture channel_picture(const RegisterFile& r, const DdrMemory& ddr,
     const std::uint32_t address = r.word(memory, kReadAddress, 4);
     const auto pitch =
         static_cast<std::int32_t>(static_cast<std::int8_t>(r.get(memory, kReadPitch))) * kPitchUnit;
-    const bool mirror = (r.get(bank_of(kOutputBank, channel), kMirror) & 1) != 0;
-    const bool invert = (r.get(bank_of(kOutputBank, channel), kInvert) & kInvertBit) != 0;
+    const bool mirror = (r.get(channel_bank(kOutputBank, channel), kMirror) & 1) != 0;
+    const bool invert = (r.get(channel_bank(kOutputBank, channel), kInvert) & kInvertBit) != 0;
     std::vector<int> columns(static_cast<std::size_t>(p.width));
     for (int x = 0; x < p.width; ++x) {
         const int m = source_of(x, memory_width, p.width);

@@ -14,6 +14,9 @@
 
 namespace c812::sim {
 
+// Bounds pictures and windows programmed with nonsense.
+inline constexpr int kMaxPictureSize = 4096;
+
 struct ChannelPicture {
     // Raster position of the first pixel and line: pixels from the start of
     // horizontal sync, lines from the start of vertical sync.

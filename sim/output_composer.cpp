@@ -9,7 +9,6 @@
 namespace c812::sim {
 namespace {
 
-constexpr int kChannelBankOffset = 11;
 constexpr int kTimingBank = 0x01;
 constexpr int kStartUp = 0x50;
 constexpr std::uint8_t kRunning = 0xF3;
@@ -25,7 +24,6 @@ constexpr int kActiveVEnd = 0x0E;
 // after the first active line.
 constexpr int kVLead = 5;
 constexpr int kVLeadInterlaced = 7;
-constexpr int kMaxSize = 4096;
 
 constexpr int kMixerBank = 0x00;
 constexpr int kKeyEnable = 0x6A;
@@ -46,13 +44,9 @@ struct Active {
     int x0 = 0, y0 = 0, width = 0, height = 0;
 };
 
-int bank_of(int bank, int output) {
-    return bank + kChannelBankOffset * output;
-}
-
 Active active_area(const RegisterFile& r, int output) {
-    const int timing = bank_of(kTimingBank, output);
-    const int active = bank_of(kActiveBank, output);
+    const int timing = channel_bank(kTimingBank, output);
+    const int active = channel_bank(kActiveBank, output);
     const bool interlaced = (r.get(timing, kInterlace) & kInterlaceBits) == kInterlaceBits;
     Active a;
     a.x0 = static_cast<int>(r.word(active, kActiveHStart, 2));
@@ -60,7 +54,7 @@ Active active_area(const RegisterFile& r, int output) {
     a.y0 = static_cast<int>(r.word(active, kActiveVStart, 2)) +
            (interlaced ? kVLeadInterlaced : kVLead);
     a.height = static_cast<int>(r.word(active, kActiveVEnd, 2)) + kVLead - a.y0;
-    if (a.width <= 0 || a.height <= 0 || a.width > kMaxSize || a.height > kMaxSize)
+    if (a.width <= 0 || a.height <= 0 || a.width > kMaxPictureSize || a.height > kMaxPictureSize)
         a.width = a.height = 0;
     return a;
 }
@@ -151,8 +145,8 @@ void draw_plane(const ChipModel& chip, int plane, const Active& a, Image& image)
     const OsdPlane o = chip.osd().plane(plane);
     if (!o.shown || o.width <= 0 || o.height <= 0)
         return;
-    const int width = std::min(o.width, kMaxSize);
-    const int height = std::min(o.height, kMaxSize);
+    const int width = std::min(o.width, kMaxPictureSize);
+    const int height = std::min(o.height, kMaxPictureSize);
     for (int py = 0; py < height; ++py) {
         const int y = o.raster_y + py - a.y0;
         if (y < 0 || y >= image.height)
@@ -189,7 +183,7 @@ void Image::set(int x, int y, const Pixel& p) {
 
 bool OutputComposer::running(int output) const {
     const RegisterFile& r = chip_.registers();
-    if (output == 1 && r.get(bank_of(kTimingBank, 1), kStartUp) != kRunning)
+    if (output == 1 && r.get(channel_bank(kTimingBank, 1), kStartUp) != kRunning)
         return false;
     return active_area(r, output == 1 ? 1 : 0).width > 0;
 }
@@ -223,7 +217,7 @@ Image OutputComposer::compose(int output) {
     const Window w0 = window(chip_, 0, a);
     // Channel 1 shares output 1 while its timing copy runs with output 1's.
     std::optional<Window> w1;
-    if (r.word(bank_of(kTimingBank, 1), kHTotal, 2) != 0 && !running(1))
+    if (r.word(channel_bank(kTimingBank, 1), kHTotal, 2) != 0 && !running(1))
         w1 = window(chip_, 1, a);
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x) {

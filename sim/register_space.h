@@ -44,6 +44,12 @@ class RegisterRoutes {
     std::array<RegisterBehaviour*, kBanks * kRegistersPerBank> table_{};
 };
 
+// The bank of a channel's copy of a per-channel block: channel 1's copy lies
+// 11 banks above channel 0's.
+inline int channel_bank(int bank, int channel) {
+    return bank + 11 * channel;
+}
+
 // Byte index (0 = least significant) of a multi-byte value.
 inline std::uint8_t byte_of(std::uint32_t value, int index) {
     return static_cast<std::uint8_t>(value >> (8 * index));

@@ -178,6 +178,8 @@ TEST_P(FaultSweepTest, ProgramEndsAndAnswersWhereverTheDeviceFails) {
     const int requests = sound.logs.at(device).requests;
     ASSERT_GT(requests, 0) << "the session reaches the device";
     const int replies = count(sound.out, ":FRVC06");
+    RecordProperty("sound_run_requests", requests);
+    RecordProperty("runs", static_cast<int>(sweep(requests).size()));
 
     for (int n : sweep(requests)) {
         SCOPED_TRACE("fail-after=" + std::to_string(n));

@@ -163,6 +163,17 @@ TEST(HostToolOnSimulatedBoard, ListAndStatusShowTheBoardsState) {
     EXPECT_NE(r.out.find("channel 1:  input hdmi2, signal 4 (1280x720p60)"), std::string::npos);
 }
 
+TEST(HostToolOnSimulatedBoard, LayoutAndOutputFormatAreSetByName) {
+    ToolRun r =
+        run_tool({"--sim", "set", "layout=sbs", "output-format=1280x720p60", "--output", "2", "get",
+                  "layout", "output-format", "timing-htotal", "timing-vactive", "--output", "2"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "layout: sbs\noutput-format: 4 (1280x720p60)\ntiming-htotal: 1650 px\n"
+                     "timing-vactive: 720 lines\n");
+    r = run_tool({"--sim", "set", "layout=pip", "get", "layout"});
+    EXPECT_EQ(r.out, "layout: pip\n") << r.err;
+}
+
 // The shipped table's fields as the link carries them: the line count in
 // tenths and the pixel clock in hundredths, truncated.
 std::vector<std::string> expected_row(const std::string& line) {
@@ -241,8 +252,6 @@ TEST(HostToolUpload, ATableUploadIsInstalledByteForByteWithAProgressBarOnATermin
     ToolRun r = run_tool({"--sim", "--timeout", "2000", "--sim-dir", (d.path() / "board").string(),
                           "upload", "table", (d.path() / "new.csv").string()},
                          true);
-    if (r.status == 4 && r.err.find("did not accept the upload command") != std::string::npos)
-        GTEST_SKIP() << "the board does not take uploads yet";
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(file_text(d.path() / "board" / "ORVANTA_SigModeTBL.csv"), table);
     EXPECT_NE(r.err.find("\r["), std::string::npos) << r.err;

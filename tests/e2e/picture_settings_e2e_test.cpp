@@ -1,8 +1,8 @@
 // Picture settings, alpha and the cross-fade as a host drives them: the
-// replies, and in the trace the requests each command made. A raw register
-// read of an otherwise unused bank before and after a command marks its
-// stretch of the trace.
+// replies, and in the trace the requests each command made between two
+// markers.
 #include "e2e/program_runner.h"
+#include "e2e/trace_reading.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,6 @@ namespace {
 
 constexpr const char* kBuildBegin = "W 00 04 2 00004924";
 constexpr const char* kAck = ":FRVC06";
-constexpr int kMarkerBank = 0x55;
 
 // A frame and whether the board answers it (queries, and the settings that acknowledge).
 struct Step {
@@ -43,7 +42,7 @@ class Session {
     // for a setting).
     std::vector<std::string> marked(const std::vector<Step>& steps) {
         std::vector<std::string> replies;
-        mark();
+        mark(1);
         for (const Step& step : steps) {
             if (step.answered) {
                 replies.push_back(program_.query(step.frame));
@@ -52,22 +51,18 @@ class Session {
                 replies.emplace_back();
             }
         }
-        mark();
+        mark(2);
         return replies;
     }
 
-    // Ends the program; the trace lines between the first pair of markers.
+    // Ends the program; the trace lines between the two markers.
     std::vector<std::string> marked_trace() {
         program_.send("quit");
         EXPECT_EQ(program_.wait_exit(), 1);
-        std::vector<std::string> t = lines_of(program_.dir() / "trace.txt");
-        auto is_marker = [](const std::string& l) { return l.rfind("R 55 55 1", 0) == 0; };
-        auto first = std::find_if(t.begin(), t.end(), is_marker);
-        EXPECT_NE(first, t.end());
-        if (first == t.end())
-            return {};
-        auto second = std::find_if(first + 1, t.end(), is_marker);
-        return {first + 1, second};
+        std::vector<std::vector<std::string>> parts =
+            split_at_markers(lines_of(program_.dir() / "trace.txt"));
+        EXPECT_EQ(parts.size(), 3u);
+        return parts.size() > 1 ? parts[1] : std::vector<std::string>{};
     }
 
   private:
@@ -76,7 +71,8 @@ class Session {
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
-    void mark() { EXPECT_EQ(program_.query(frame(0x69, 1, kMarkerBank, 0x55)), ":FRVC0601000000"); }
+    // Register 0 would read back the bank selection; registers 1 and 2 read 0.
+    void mark(int n) { EXPECT_EQ(program_.query(marker_frame(n)), ":FRVC0601000000"); }
 
     ProgramRunner program_;
 };

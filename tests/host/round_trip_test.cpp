@@ -56,8 +56,7 @@ const std::map<std::string_view, std::function<int()>> kStored = {
 // Setting frames the board does not handle yet (group, function): their
 // round trips wait for those rows.
 constexpr std::pair<int, int> kNotYetOnTheBoard[] = {
-    {0x6B, 0},  {0x6C, 0}, {0x6C, 2}, {0x6E, 0},  {0x74, 0},
-    {0x74, 46}, {0x78, 4}, {0x79, 0}, {0x95, 25},
+    {0x95, 25},
 };
 
 bool waits_for_board(const Command& c) {
@@ -157,7 +156,8 @@ TEST_P(SettingRoundTrip, ReachesTheSelectedChannelOrOutputOnly) {
         EXPECT_EQ(read_code(s, *now), read_code(s, value))
             << format_value(s, value) << " set, " << format_value(s, *now) << " read";
     } else {
-        EXPECT_EQ(stored->second(), read_code(s, value));
+        // A menu item's position is what the board keeps (freeze on: 1).
+        EXPECT_EQ(stored->second(), value);
     }
     if (other_before) {
         EXPECT_EQ(get(s, kOther), other_before);

@@ -1,0 +1,60 @@
+"""Reads the board's output pictures back for the end-to-end tests.
+
+usage: png_check.py COMMAND FILE [ARGS]
+  size FILE                 -> "WIDTH HEIGHT"
+  pixels FILE X,Y ...       -> "R G B" for each point, one line each
+  run FILE X Y              -> number of pixels from (X, Y) rightwards with its colour
+  diffbox A B               -> "X0 Y0 X1 Y1 COUNT" of the pixels that differ (X1, Y1
+                               exclusive), or "none"
+  flipped A B v|h [X0 Y0 X1 Y1]
+                            -> number of pixels where B differs from A turned
+                               upside down (v) or mirrored (h), within the box
+                               (X1, Y1 exclusive) if one is given
+"""
+import sys
+
+from PIL import Image, ImageChops, ImageOps
+
+
+def load(path):
+    return Image.open(path).convert("RGB")
+
+
+def differing(a, b):
+    diff = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v else 0)
+    return diff, diff.histogram()[255]
+
+
+def main(argv):
+    command, path = argv[1], argv[2]
+    image = load(path)
+    if command == "size":
+        print(image.width, image.height)
+    elif command == "pixels":
+        for point in argv[3:]:
+            x, y = (int(v) for v in point.split(","))
+            print(*image.getpixel((x, y)))
+    elif command == "run":
+        x, y = int(argv[3]), int(argv[4])
+        colour = image.getpixel((x, y))
+        n = 0
+        while x + n < image.width and image.getpixel((x + n, y)) == colour:
+            n += 1
+        print(n)
+    elif command == "diffbox":
+        diff, count = differing(image, load(argv[3]))
+        box = diff.getbbox()
+        print("none" if box is None else f"{box[0]} {box[1]} {box[2]} {box[3]} {count}")
+    elif command == "flipped":
+        turned = ImageOps.flip(image) if argv[4] == "v" else ImageOps.mirror(image)
+        other = load(argv[3])
+        if len(argv) > 5:
+            box = tuple(int(v) for v in argv[5:9])
+            turned, other = turned.crop(box), other.crop(box)
+        print(differing(turned, other)[1])
+    else:
+        sys.exit(f"unknown command {command}")
+
+
+if __name__ == "__main__":
+    main(sys.argv)
