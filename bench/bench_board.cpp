@@ -24,12 +24,13 @@ const std::filesystem::path& scratch_dir() {
 
 } // namespace
 
-BenchBoard::BenchBoard() {
+BenchBoard::BenchBoard(bool record) {
     const std::filesystem::path& dir = scratch_dir();
     std::filesystem::current_path(dir);
     g = Globals{};
     board = std::make_unique<sim::Board>(sim::default_board_config(), clock);
-    board->record_requests();
+    if (record)
+        board->record_requests();
     shell = std::make_unique<sim::SimShell>(dir.string(), dir.string());
     board->set_shell(*shell, dir);
     g.os.devices = board.get();

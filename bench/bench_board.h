@@ -24,7 +24,9 @@ class NullConsole : public Console {
 };
 
 struct BenchBoard {
-    BenchBoard();
+    // record: keep the record of chip requests (a benchmark of millions of
+    // requests counts them instead).
+    explicit BenchBoard(bool record = true);
 
     sim::ManualClock clock;
     NullConsole console;

@@ -464,7 +464,7 @@ const Action kActions[] = {
      "capture the channel's picture as the logo file",
      kCh,
      {kTitle, 25, 0, 1},
-     false,
+     true,
      std::nullopt},
     {"logo-delete", "delete the logo file", kCh, {kTitle, 25, 1, 1}, true, std::nullopt},
     {"logo-show", "show the logo on the channel", kCh, {kTitle, 25, 2, 1}, true, std::nullopt},

@@ -3,6 +3,7 @@
 #include "control/alpha_colorkey.h"
 #include "control/color_correction.h"
 #include "control/input_selection.h"
+#include "control/logo_operations.h"
 #include "control/output_format.h"
 #include "control/picture_adjust.h"
 #include "control/window_layout.h"
@@ -14,6 +15,7 @@
 #include "hostlink/long_frames.h"
 #include "hostlink/status_reply.h"
 #include "input/dual_input.h"
+#include "logo/bmp.h"
 #include "osd/histogram.h"
 #include "update/firmware_update.h"
 
@@ -36,6 +38,39 @@ Frame frame() {
 
 int current_channel() {
     return channel_index(g.PM_CHANNEL);
+}
+
+// Group 0x95 function 25: the logo.
+void title_logo(const Frame& f) {
+    const int ch = g.PM_CHANNEL;
+    switch (f.b4) {
+    case 0:
+        if (Set_Capture_LOGO(ch, f.b5) != 0)
+            Send_ACK();
+        break;
+    case 1:
+        Set_Delete_LOGO(ch, f.b5);
+        Send_ACK();
+        break;
+    case 2:
+        Set_Logo_Address(kLogoAddress);
+        if (f.b5 != 0)
+            Show_LOGO(ch);
+        else
+            Hide_LOGO(ch);
+        Send_ACK();
+        break;
+    case 3:
+        print("write_LOGO %d\n", ch);
+        Set_Logo_Address(kLogoAddress);
+        Set_Display_LOGO(ch, f.b5, 1);
+        Reset_PS_MEM_SC();
+        readLogoEnd();
+        Send_ACK();
+        break;
+    default:
+        break;
+    }
 }
 
 int current_output() {
@@ -434,6 +469,9 @@ void Task_Firmware_Update() {
 void Task_Title_Display_Setting() {
     Frame f = frame();
     switch (f.b3) {
+    case 25:
+        title_logo(f);
+        break;
     case 26:
         Set_Histogram(f.b4);
         Send_ACK();

@@ -53,17 +53,6 @@ const std::map<std::string_view, std::function<int()>> kStored = {
     {"logo-format", [] { return g.PM_IFORMAT_LOGO; }},
 };
 
-// Setting frames the board does not handle yet (group, function): their
-// round trips wait for those rows.
-constexpr std::pair<int, int> kNotYetOnTheBoard[] = {
-    {0x95, 25},
-};
-
-bool waits_for_board(const Command& c) {
-    return std::find(std::begin(kNotYetOnTheBoard), std::end(kNotYetOnTheBoard),
-                     std::pair<int, int>(c.group, c.function)) != std::end(kNotYetOnTheBoard);
-}
-
 // One value for the whole board, though set through the selected channel.
 bool shared_by_channels(const Setting& s) {
     return s.name == "scaling";
@@ -134,8 +123,6 @@ TEST_P(SettingRoundTrip, ReachesTheSelectedChannelOrOutputOnly) {
         EXPECT_EQ(get(s, kSelected), expected);
         return;
     }
-    if (waits_for_board(s.set_bytes))
-        GTEST_SKIP() << "the board does not handle this setting frame yet";
     std::optional<int> other_before;
     if (s.readable() && s.scope != Scope::System && !shared_by_channels(s))
         other_before = get(s, kOther);
@@ -188,8 +175,6 @@ class ActionRoundTrip : public BoardSession, public ::testing::WithParamInterfac
 
 TEST_P(ActionRoundTrip, IsAcknowledgedAsTheTableSaysAndLeavesTheLinkInStep) {
     const Action& a = *GetParam().action;
-    if (waits_for_board(a.command))
-        GTEST_SKIP() << "the board does not handle this frame yet";
     Received r = board->run(a, a.max, kSelected);
     const bool acked =
         std::any_of(r.replies.begin(), r.replies.end(), [](const Reply& x) { return x.is_ack; });

@@ -328,6 +328,29 @@ const DispatcherRow kRows[] = {
      built_for_channel1<&ParamStore::PM_FLIP_90DEGREE, 1>},
     {"ColourInversion", frame(0x80, 46, 1), 1, 0,
      built_for_channel1<&ParamStore::PM_COLOR_INVERT, 1>},
+    {"LogoShowOnChannel1", frame(0x95, 25, 2, 1), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_THAT(r.out, StartsWith("display_LOGO 1\n"));
+         EXPECT_EQ(g.PM_DIS_LOGO[1], 1);
+         EXPECT_EQ(g.PM_DIS_LOGO[0], 0);
+         EXPECT_EQ(g.PM_SIGMODE[1], 11);
+         EXPECT_EQ(g.PM_SIGMODE[0], r.before.PM_SIGMODE[0]);
+         EXPECT_THAT(r.trace, Contains("W 16 08 4 0E000000"));
+     }},
+    {"LogoHideOnChannel1", frame(0x95, 25, 2, 0), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, std::string("no display_LOGO 1\n") + kAck);
+         EXPECT_EQ(g.PM_DIS_LOGO[1], 0);
+         EXPECT_EQ(g.PM_DIS_LOGO[0], 1);
+         EXPECT_THAT(r.trace, Contains("W 16 08 4 09E00000"));
+         EXPECT_THAT(r.trace, ::testing::Not(Contains(StartsWith("W 0B"))));
+     },
+     [] { g.PM_DIS_LOGO[0] = g.PM_DIS_LOGO[1] = 1; }},
+    {"LogoCaptureAndDeleteWithoutB5DoNothing", frame(0x95, 25, 0, 0), 1, 0,
+     [](const RowRun& r) {
+         EXPECT_EQ(r.out, "");
+         EXPECT_TRUE(r.trace.empty());
+     }},
     {"LayoutSingleWindow", frame(0x6B, 0, 0), 1, 0,
      [](const RowRun& r) {
          EXPECT_EQ(g.PM_DISPLAY_MODE, 0);

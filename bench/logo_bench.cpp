@@ -1,0 +1,82 @@
+// A full-HD logo capture of channel 0 (1920x1080p60 on port 0) into the logo
+// file and its load back into chip memory, through the memory port one byte
+// a request. Simulated board, waits skipped, no trace.
+#include "bench_board.h"
+
+#include "app/main_loop.h"
+#include "app/startup.h"
+#include "control/logo_operations.h"
+#include "logo/bmp.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using c812::g;
+
+// Counts the requests on their way to the board.
+class CountingDevices : public c812::Devices {
+  public:
+    explicit CountingDevices(c812::Devices& devices) : devices_(devices) {}
+    int open(const char* path, int flags) override { return devices_.open(path, flags); }
+    int ioctl(int fd, unsigned long request, void* arg) override {
+        ++requests;
+        return devices_.ioctl(fd, request, arg);
+    }
+    int close(int fd) override { return devices_.close(fd); }
+    std::int64_t requests = 0;
+
+  private:
+    c812::Devices& devices_;
+};
+
+struct LogoBench {
+    LogoBench() : devices(*bench.board) {
+        g.os.devices = &devices;
+        c812::System_Init();
+        c812::set_up_both_channels();
+    }
+    c812::bench::BenchBoard bench{false};
+    CountingDevices devices;
+};
+
+void report(benchmark::State& state, std::int64_t requests, std::int64_t program_us) {
+    state.counters["requests"] = static_cast<double>(requests);
+    state.counters["program_time_us"] = static_cast<double>(program_us);
+}
+
+void BM_LogoCapture(benchmark::State& state) {
+    LogoBench b;
+    std::int64_t requests = 0;
+    std::int64_t program_us = 0;
+    for (auto _ : state) {
+        const std::int64_t before = b.devices.requests;
+        const std::int64_t start = b.bench.clock.now_us();
+        if (c812::Set_Capture_LOGO(0, 1) != 1)
+            state.SkipWithError("capture failed");
+        requests = b.devices.requests - before;
+        program_us = b.bench.clock.now_us() - start;
+    }
+    report(state, requests, program_us);
+}
+BENCHMARK(BM_LogoCapture)->Unit(benchmark::kMillisecond);
+
+void BM_LogoLoad(benchmark::State& state) {
+    LogoBench b;
+    c812::Set_Capture_LOGO(0, 1);
+    std::int64_t requests = 0;
+    std::int64_t program_us = 0;
+    for (auto _ : state) {
+        const std::int64_t before = b.devices.requests;
+        const std::int64_t start = b.bench.clock.now_us();
+        c812::Set_Logo_Address(c812::kLogoAddress);
+        if (c812::Set_Display_LOGO(0, 1, 1) != 1)
+            state.SkipWithError("load failed");
+        requests = b.devices.requests - before;
+        program_us = b.bench.clock.now_us() - start;
+    }
+    report(state, requests, program_us);
+}
+BENCHMARK(BM_LogoLoad)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,130 @@
+// The logo on the built program: capture, a file a standard image library
+// reads and writes, show, hide and delete.
+#include "e2e/program_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace c812::e2e {
+namespace {
+
+// Runs a short Python program with Debian's interpreter and Pillow; its output.
+std::string python(const std::string& program) {
+    std::string command = "/usr/bin/python3 -c '" + program + "' 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+class LogoE2eTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(p.wait_for(":FRVC06")) << p.output(); }
+    std::filesystem::path logo() const { return p.dir() / "home" / "C812_LOGO.bmp"; }
+    // A logo command and the text it printed up to its acknowledgement.
+    std::string logo_command(int b4, int b5) {
+        std::size_t from = p.output().size();
+        std::size_t acks = p.count(":FRVC06");
+        p.send(frame(0x95, 25, b4, b5));
+        // A full-HD capture moves eight million bytes one request each: slow
+        // under a sanitizer.
+        if (!p.wait_for_count(":FRVC06", acks + 1, std::chrono::seconds(180)))
+            return "no acknowledgement: " + p.output().substr(from);
+        return p.output().substr(from);
+    }
+
+    ProgramRunner p{{"--sim", "--fast-clock"}};
+};
+
+TEST_F(LogoE2eTest, ACaptureOfChannel0IsABmpWithTheTestPicture) {
+    const std::string said = logo_command(0, 1);
+    EXPECT_NE(said.find("main SetLogoLayer\r\nmain C812_LOGO\r\nstart write header!\rwrite "
+                        "header!\rpre line size = 5760\r\nStart Read Logo\rEnd Read Logo\rwrite "
+                        "data end\r:FRVC06\n"),
+              std::string::npos)
+        << said;
+    ASSERT_TRUE(std::filesystem::exists(logo()));
+    EXPECT_EQ(std::filesystem::file_size(logo()), 512u + 1080u * 1920u * 3u);
+    // The colour bars; red and green carry x and y in their low five bits.
+    const std::string seen = python("from PIL import Image\n"
+                                    "im = Image.open(\"" +
+                                    logo().string() +
+                                    "\")\n"
+                                    "print(im.format, im.size, im.mode)\n"
+                                    "for xy in ((10, 10), (250, 10), (1800, 100), (10, 1079)):\n"
+                                    "    print(xy, im.getpixel(xy))\n");
+    EXPECT_EQ(seen, "BMP (1920, 1080) RGB\n"
+                    "(10, 10) (202, 202, 192)\n"
+                    "(250, 10) (218, 202, 0)\n"
+                    "(1800, 100) (8, 4, 0)\n"
+                    "(10, 1079) (202, 215, 192)\n");
+}
+
+TEST_F(LogoE2eTest, ABmpWrittenByPillowLoadsAndIsReported) {
+    python("from PIL import Image\n"
+           "im = Image.new(\"RGB\", (100, 50), (10, 20, 30))\n"
+           "im.save(\"" +
+           logo().string() + "\")\n");
+    ASSERT_TRUE(std::filesystem::exists(logo()));
+    const std::string said = logo_command(3, 1);
+    EXPECT_NE(said.find("write_LOGO 0\n"), std::string::npos) << said;
+    EXPECT_NE(said.find("Picture Size: 100X50\r\nColor Deep: 24\r\nData Size: 15000\r\nData "
+                        "Offset: 54\r\nBMP_Display, preLineSize = 300\r\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("End Write Logo\rEnd Read Logo\r:FRVC06"), std::string::npos) << said;
+    EXPECT_EQ(p.query(frame(0x6E, 3, 0)), indexed_reply(0, 100));
+    EXPECT_EQ(p.query(frame(0x6E, 3, 1)), indexed_reply(1, 50));
+    EXPECT_EQ(p.query(frame(0x80, 49)), ":FRVC0601000000");
+}
+
+TEST_F(LogoE2eTest, ShowingKeepsTheSignalIdAt11AndHidingGivesTheInputBack) {
+    ASSERT_NE(logo_command(0, 1).find("write data end"), std::string::npos);
+    EXPECT_NE(logo_command(2, 1).find("display_LOGO 0\n"), std::string::npos);
+    EXPECT_EQ(p.query(frame(0x73, 1)), word_reply(11));
+    // Input checks and identifications go on (the clock runs fast): the ID stays.
+    p.send("read C812A BANK23");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(p.query(frame(0x73, 1)), word_reply(11));
+    EXPECT_NE(logo_command(2, 0).find("no display_LOGO 0\n"), std::string::npos);
+}
+
+TEST_F(LogoE2eTest, DeleteRemovesTheFileAndAFailedCaptureKeepsThePreviousLogo) {
+    ASSERT_NE(logo_command(0, 1).find("write data end"), std::string::npos);
+    const auto size = std::filesystem::file_size(logo());
+    // The temporary name taken by a directory: the capture cannot write.
+    std::filesystem::create_directory(logo().string() + ".part");
+    const std::size_t acks = p.count(":FRVC06");
+    p.send(frame(0x95, 25, 0, 1));
+    EXPECT_TRUE(
+        p.wait_for("can't create file:" + logo().string() + ".part", std::chrono::seconds(180)))
+        << p.output();
+    EXPECT_EQ(p.query(frame(0x69, 35)), ":FRVC0601015f00");
+    EXPECT_EQ(p.count(":FRVC06"), acks + 1) << "the failed capture is not acknowledged";
+    EXPECT_EQ(std::filesystem::file_size(logo()), size);
+
+    EXPECT_NE(logo_command(1, 1).find(":FRVC06"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(logo()));
+    EXPECT_NE(logo_command(3, 1).find("can't open file:" + logo().string()), std::string::npos);
+}
+
+TEST_F(LogoE2eTest, AFileThatIsNot24BitIsRefused) {
+    python("from PIL import Image\n"
+           "Image.new(\"RGBA\", (40, 30)).save(\"" +
+           logo().string() + "\")\n");
+    EXPECT_NE(logo_command(3, 1).find("Logo refused: not a 24-bit uncompressed picture"),
+              std::string::npos);
+    EXPECT_EQ(p.query(frame(0x6E, 3, 0)), indexed_reply(0, 0));
+}
+
+} // namespace
+} // namespace c812::e2e
