@@ -124,14 +124,15 @@ TEST(Program, TraceShowsBankBookkeepingAndStartUpOrder) {
 
 TEST(Program, ATimelineEventReidentifiesChannel0) {
     TempFile board("input.0 = 1920x1080p60\n"
-                   "at 6 input.0 = 1280x720p60\n");
+                   "at 8 input.0 = 1280x720p60\n");
     ProgramRunner run({"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt"});
     ASSERT_TRUE(run.wait_for(":FRVC06\n"));
     EXPECT_EQ(run.query(frame(0x73, 1)), word_reply(mode_row("1920x1080p60")));
     int row720 = mode_row("1280x720p60");
     ASSERT_GE(row720, 0);
-    // The event comes 6 s into the program's clock, which runs at least in real
-    // time; start-up takes 2.3 s of it plus its real time on a loaded machine.
+    // The event comes 8 s into the program's clock, which runs at least in
+    // real time; start-up under the sanitizers on a busy machine takes more
+    // than the 2.3 s it skips.
     bool reidentified = false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!reidentified && std::chrono::steady_clock::now() < deadline) {
