@@ -3,6 +3,7 @@
 #include "core/globals.h"
 #include "core/print.h"
 #include "hostlink/dispatcher.h"
+#include "hostlink/link_format.h"
 #include "hostlink/register_console.h"
 #include "hostlink/snapshot_command.h"
 #include "update/firmware_update.h"
@@ -12,8 +13,7 @@
 namespace c812 {
 namespace {
 
-constexpr const char* kFrameHeader = ":TOVC0200";
-constexpr std::size_t kHeaderLength = 9;
+constexpr std::size_t kHeaderLength = sizeof link::kFrameHeader - 1;
 
 int nibble(char c) {
     return ASCII_2_INT(c);
@@ -111,7 +111,7 @@ bool Communicate_Device_RW() {
         Rs232_Receive_Command_Clr();
         return true;
     }
-    if (String_Search(g.Command_Receive, kFrameHeader) == 1) {
+    if (String_Search(g.Command_Receive, link::kFrameHeader) == 1) {
         std::memcpy(g.Communicate_Rec_CMD, g.Command_Receive, sizeof g.Communicate_Rec_CMD);
         Get_CMD(g.Command_Receive);
         TaskCommand();

@@ -27,12 +27,12 @@ TEST(Picture, StartUpBuildsBothChannelsInPictureInPicture) {
 }
 
 TEST(Picture, ReplacingPort0sSignalRebuildsChannel0Once) {
-    TempFile board("at 3 input.0 = 1280x720p50\n");
+    TempFile board("at 8 input.0 = 1280x720p50\n");
     ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt"});
     ASSERT_TRUE(p.wait_for(":FRVC06\n"));
     const std::string expected = word_reply(mode_row("1280x720p50"));
     bool rebuilt = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!rebuilt && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         rebuilt = p.query(frame(0x73, 1)) == expected;

@@ -125,22 +125,19 @@ TEST(Robustness, ARawWriteToTheBankRegisterKeepsTheStatusReadsInBank0x17) {
     p.send("quit");
     ASSERT_EQ(p.wait_exit(), 1);
 
-    // The console write is the last selection of bank 0x05: the idle loop
-    // reads only status. The next status read (register 0x7C, 4 bytes, in
-    // whatever bank is in force) selects bank 0x17 first.
+    // The trace shows the raw write as a selection of bank 0x05. With the
+    // cache following it, the idle loop's next status read selects bank 0x17
+    // again at once; a stale cache would read register 0x7C in bank 0x05.
+    // Other passes (timer checks, frame waits) may select banks in between,
+    // so the check looks at every line rather than at one position.
     std::vector<std::string> trace = lines_of(p.dir() / "trace.txt");
-    std::size_t write = trace.size();
-    for (std::size_t i = 0; i < trace.size(); ++i)
-        if (trace[i] == "S 05")
-            write = i;
-    ASSERT_LT(write, trace.size());
-    std::size_t status = write + 1;
-    while (status < trace.size() &&
-           !(trace[status].rfind("R ", 0) == 0 && trace[status].substr(5, 5) == "7C 4 "))
-        ++status;
-    ASSERT_LT(status, trace.size()) << "no status read after the write";
-    EXPECT_EQ(trace[status].substr(0, 5), "R 17 ");
-    EXPECT_EQ(trace[status - 1], "S 17");
+    bool reselected = false;
+    for (std::size_t i = 0; i + 1 < trace.size(); ++i) {
+        if (trace[i] == "S 05" && trace[i + 1] == "S 17")
+            reselected = true;
+        EXPECT_NE(trace[i].rfind("R 05 7C 4 ", 0), 0u) << "status read in bank 0x05 at line " << i;
+    }
+    EXPECT_TRUE(reselected) << "no selection of bank 0x17 right after the raw write";
 }
 
 TEST(Robustness, CtrlCOnTheTerminalRestoresEcho) {
