@@ -74,12 +74,14 @@ bool Board::serves(Node node, const char* path) const {
 }
 
 bool Board::next_request_fails(Node node) {
-    int n = ++nodes_[node].requests;
+    int n = ++nodes_[static_cast<std::size_t>(node)].requests;
     int fail_after = setting(node).fail_after;
     return fail_after > 0 && n >= fail_after;
 }
 
 void Board::apply_due_events() {
+    if (next_event_ == config_.events.size())
+        return;
     std::int64_t now = clock_.now_us();
     while (next_event_ < config_.events.size() && config_.events[next_event_].at_us <= now) {
         const TimelineEvent& e = config_.events[next_event_++];
@@ -92,7 +94,7 @@ int Board::open(const char* path, int) {
     for (int bus = 0; bus < kI2cBusCount; ++bus) {
         if (path != nullptr && path == kI2cNodes[bus] && config_.i2c.present) {
             int fd = next_fd_++;
-            i2c_fds_[fd] = bus;
+            open_fds_[fd] = {Node::i2c, bus};
             return fd;
         }
     }
@@ -100,7 +102,7 @@ int Board::open(const char* path, int) {
     for (Node node : {Node::chip, Node::gpio}) {
         if (serves(node, path)) {
             int fd = next_fd_++;
-            open_fds_[fd] = node;
+            open_fds_[fd] = {node};
             return fd;
         }
     }
@@ -110,8 +112,6 @@ int Board::open(const char* path, int) {
 
 int Board::close(int fd) {
     apply_due_events();
-    if (i2c_fds_.erase(fd) != 0)
-        return 0;
     if (open_fds_.erase(fd) == 0) {
         errno = EBADF;
         return -1;
@@ -121,14 +121,14 @@ int Board::close(int fd) {
 
 int Board::ioctl(int fd, unsigned long request, void* arg) {
     apply_due_events();
-    if (auto i2c = i2c_fds_.find(fd); i2c != i2c_fds_.end())
-        return i2c_request(i2c->second, request, arg);
     auto open = open_fds_.find(fd);
     if (open == open_fds_.end()) {
         errno = EBADF;
         return -1;
     }
-    if (open->second == Node::gpio)
+    if (open->second.node == Node::i2c)
+        return i2c_request(open->second.bus, request, arg);
+    if (open->second.node == Node::gpio)
         return gpio_request(request, arg);
     if (request != kChipRequest) {
         errno = ENOTTY;
@@ -141,46 +141,42 @@ int Board::ioctl(int fd, unsigned long request, void* arg) {
     return chip_request(*static_cast<C81x_VIOC_Request*>(arg));
 }
 
+// Millions of these move a picture through the memory port: the record of
+// a request is made only while requests are kept.
 int Board::chip_request(C81x_VIOC_Request& request) {
-    bool write = request.direction == kChipWrite;
-    bool select = write && request.reg == 0x00;
-    ChipRequest record{write ? (select ? ChipRequest::Kind::select : ChipRequest::Kind::write)
-                             : ChipRequest::Kind::read,
-                       chip_.selected_bank(),
-                       request.reg,
-                       request.width,
-                       0,
-                       false};
+    const bool write = request.direction == kChipWrite;
     // A transfer ends at register 0xFF; it never wraps into the bank selection.
-    bool valid = request.data != nullptr && request.width >= 1 && request.width <= kMaxWidth &&
-                 request.reg + request.width <= kRegistersPerBank &&
-                 (write || request.direction == kChipRead);
-    if (write && valid)
-        record.value = chip_request_value(request);
-    if (select)
-        record.bank = static_cast<int>(record.value & 0xFF);
-
-    if (next_request_fails(Node::chip) || !valid) {
-        record.failed = true;
-        keep(record);
+    const bool valid = request.data != nullptr && request.width >= 1 &&
+                       request.width <= kMaxWidth &&
+                       request.reg + request.width <= kRegistersPerBank &&
+                       (write || request.direction == kChipRead);
+    const int bank = chip_.selected_bank();
+    std::uint32_t value = write && valid ? chip_request_value(request) : 0;
+    const bool failed = next_request_fails(Node::chip) || !valid;
+    if (!failed && write) {
+        chip_.write(bank, request.reg, request.width, value);
+    } else if (!failed) {
+        value = chip_.read(bank, request.reg, request.width);
+        auto* bytes = static_cast<std::uint8_t*>(request.data);
+        for (int i = 0; i < request.width; ++i)
+            bytes[i] = byte_of(value, i);
+    }
+    if (recording_)
+        keep(request, bank, value, failed);
+    if (failed) {
         errno = valid ? EIO : EINVAL;
         return -1;
     }
-    if (write) {
-        chip_.write(chip_.selected_bank(), request.reg, request.width, record.value);
-    } else {
-        record.value = chip_.read(chip_.selected_bank(), request.reg, request.width);
-        auto* bytes = static_cast<std::uint8_t*>(request.data);
-        for (int i = 0; i < request.width; ++i)
-            bytes[i] = byte_of(record.value, i);
-    }
-    keep(record);
     return 0;
 }
 
-void Board::keep(const ChipRequest& request) {
-    if (recording_)
-        requests_.push_back(request);
+void Board::keep(const C81x_VIOC_Request& request, int bank, std::uint32_t value, bool failed) {
+    const bool write = request.direction == kChipWrite;
+    const bool select = write && request.reg == 0x00;
+    requests_.push_back({write ? (select ? ChipRequest::Kind::select : ChipRequest::Kind::write)
+                               : ChipRequest::Kind::read,
+                         select ? static_cast<int>(value & 0xFF) : bank, request.reg, request.width,
+                         value, failed});
 }
 
 int Board::gpio_request(unsigned long request, void* arg) {

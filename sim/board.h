@@ -70,6 +70,7 @@ class Board : public Devices {
 
   private:
     enum class Node { chip, gpio, i2c };
+    static constexpr std::size_t kNodes = 3;
     struct NodeState {
         int requests = 0; // counted from 1, failed ones included
     };
@@ -78,7 +79,8 @@ class Board : public Devices {
     bool serves(Node node, const char* path) const;
     bool next_request_fails(Node node);
     int chip_request(C81x_VIOC_Request& request);
-    void keep(const ChipRequest& request);
+    // Keeps the record of a request served in bank (the one in force before it).
+    void keep(const C81x_VIOC_Request& request, int bank, std::uint32_t value, bool failed);
     int gpio_request(unsigned long request, void* arg);
     int i2c_request(int bus, unsigned long request, void* arg);
     void apply_due_events();
@@ -92,9 +94,12 @@ class Board : public Devices {
     const SimShell* shell_ = nullptr;
     std::filesystem::path gpio_node_;
     std::array<I2cBus, kI2cBusCount> i2c_;
-    std::map<int, Node> open_fds_;
-    std::map<int, int> i2c_fds_; // descriptor -> bus
-    std::map<Node, NodeState> nodes_;
+    struct OpenNode {
+        Node node;
+        int bus = 0; // of an I2C node
+    };
+    std::map<int, OpenNode> open_fds_;
+    std::array<NodeState, kNodes> nodes_{}; // by Node
     int next_fd_ = 3;
     std::size_t next_event_ = 0;
     bool recording_ = false;

@@ -71,8 +71,8 @@ class ChipModel {
 
     const RegisterFile& registers() const { return registers_; }
     const ChipInputs& inputs() const { return inputs_; }
-    // Writes into DDR what the channels captured, so that memory shows the
-    // frame buffers as the display side reads them now.
+    // Puts into DDR what the channels captured, so that memory shows the
+    // frame buffers as the display side reads them now (computed where read).
     void update_frame_buffers() { frame_capture_.update(); }
     const OsdEngine& osd() const { return osd_; }
     HistogramCounters& histogram() { return histogram_; }

@@ -1,33 +1,79 @@
 // The chip's external DDR memory: 256 MiB, held sparsely. Unwritten bytes
 // read as 0; addresses wrap at 256 MiB.
+//
+// A block that writes a large picture at one moment (the frame capture) may
+// defer it instead: the memory then holds those bytes from that moment on,
+// but a page of them is computed only when something first reads or writes
+// that page, so a frame of which one line is read costs one page.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace c812::sim {
+
+// Bytes written at one moment and computed on demand.
+class DeferredWrite {
+  public:
+    virtual ~DeferredWrite() = default;
+    // Writes its bytes that fall into the bytes of memory starting at address
+    // (which never wraps within the span) and leaves the others as they are.
+    virtual void fill(std::uint32_t address, std::span<std::uint8_t> bytes) const = 0;
+};
 
 class DdrMemory {
   public:
     static constexpr std::uint32_t kSize = 1u << 28;
     static constexpr std::uint32_t kAddressMask = kSize - 1;
 
+    struct Extent {
+        std::uint32_t address;
+        std::uint32_t size; // may run past the end of memory and wrap
+    };
+
     std::uint8_t read(std::uint32_t address) const;
     void write(std::uint32_t address, std::uint8_t value);
     std::vector<std::uint8_t> read(std::uint32_t address, std::size_t count) const;
     void write(std::uint32_t address, std::span<const std::uint8_t> bytes);
 
+    // From now on memory holds what `write` puts into the extents, over
+    // whatever was there, exactly as if it had been written now; the bytes
+    // are computed page by page when first touched.
+    void defer(std::shared_ptr<const DeferredWrite> write, std::span<const Extent> extents);
+
+    // Pages holding bytes (written or computed), 64 KiB each.
+    std::size_t pages_in_use() const { return pages_in_use_; }
+
   private:
     static constexpr std::uint32_t kPageBits = 16;
     static constexpr std::uint32_t kPageSize = 1u << kPageBits;
-    using Page = std::array<std::uint8_t, kPageSize>;
+    static constexpr std::uint32_t kPages = kSize >> kPageBits;
+    using Page = std::vector<std::uint8_t>;
 
-    std::unordered_map<std::uint32_t, std::unique_ptr<Page>> pages_;
+    struct Slot {
+        Page bytes;                                                 // empty until first written
+        std::vector<std::shared_ptr<const DeferredWrite>> deferred; // oldest first
+    };
+
+    // The page's bytes with its deferred writes applied; null while it holds
+    // nothing. Inline: the memory port asks once a byte.
+    const std::uint8_t* settled(std::uint32_t index) const {
+        const Slot& slot = slots_[index];
+        if (!slot.deferred.empty())
+            take_deferred(index);
+        return slot.bytes.empty() ? nullptr : slot.bytes.data();
+    }
+    void take_deferred(std::uint32_t index) const;
+    std::uint8_t* allocated(Slot& slot) const;
+    std::uint8_t* for_write(std::uint32_t index);
+
+    // Filling a page on first touch changes no byte that can be seen, so
+    // reads that fill stay const.
+    mutable std::vector<Slot> slots_ = std::vector<Slot>(kPages);
+    mutable std::size_t pages_in_use_ = 0;
 };
 
 } // namespace c812::sim

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace c812::sim {
@@ -184,34 +186,86 @@ FrameCapture::Frame FrameCapture::programmed(int channel) const {
     return f;
 }
 
+class FrameCapture::Picture : public DeferredWrite {
+  public:
+    explicit Picture(const Frame& f) : frame_(f) {
+        pixels_ = std::clamp<int>(f.pixels, 0, static_cast<int>(f.pitch / kBytesPerPixel));
+        const auto shown = static_cast<std::uint64_t>(std::max(f.lines, 0));
+        while (lines_ < kMaxLines && static_cast<std::uint64_t>(lines_) * f.v_step / kUnit < shown)
+            ++lines_;
+        // A still picture stands in every buffer; buffers that coincide are written once.
+        for (std::uint32_t b : f.buffers)
+            if (std::find(buffers_.begin(), buffers_.end(), b) == buffers_.end())
+                buffers_.push_back(b);
+    }
+
+    // Line by line, each line into every buffer: the order in which
+    // overlapping buffers overwrite each other.
+    std::vector<DdrMemory::Extent> extents() const {
+        std::vector<DdrMemory::Extent> e;
+        for (int n = 0; n < lines_; ++n)
+            for (std::uint32_t b : buffers_)
+                e.push_back({line_address(b, n), line_bytes()});
+        return e;
+    }
+
+    void fill(std::uint32_t address, std::span<std::uint8_t> bytes) const override {
+        for (int n = 0; n < lines_; ++n) {
+            for (std::uint32_t b : buffers_) {
+                const std::uint32_t start = line_address(b, n);
+                const std::uint32_t before_end = std::min(line_bytes(), DdrMemory::kSize - start);
+                put(n, 0, start, before_end, address, bytes);
+                put(n, before_end, 0, line_bytes() - before_end, address, bytes);
+            }
+        }
+    }
+
+  private:
+    std::uint32_t line_bytes() const {
+        return static_cast<std::uint32_t>(pixels_) * kBytesPerPixel;
+    }
+    std::uint32_t line_address(std::uint32_t buffer, int n) const {
+        return (buffer + static_cast<std::uint32_t>(n) * frame_.pitch) & DdrMemory::kAddressMask;
+    }
+
+    Pixel pixel(int n, int i) const {
+        const std::uint64_t down = static_cast<std::uint64_t>(n) * frame_.v_step / kUnit;
+        const std::uint64_t across = static_cast<std::uint64_t>(i) * frame_.h_step / kUnit;
+        return pixel_at(*frame_.signal, frame_.port, frame_.x0 + static_cast<std::int64_t>(across),
+                        frame_.y0 + static_cast<std::int64_t>(down));
+    }
+
+    // Bytes from `offset` of line n, `size` of them at memory address
+    // `start`, where they meet the span at `address`.
+    void put(int n, std::uint32_t offset, std::uint32_t start, std::uint32_t size,
+             std::uint32_t address, std::span<std::uint8_t> bytes) const {
+        const std::uint64_t from = std::max<std::uint64_t>(start, address);
+        const std::uint64_t to = std::min<std::uint64_t>(std::uint64_t{start} + size,
+                                                         std::uint64_t{address} + bytes.size());
+        if (from >= to)
+            return;
+        std::uint8_t* out = bytes.data() + (from - address);
+        for (auto k = static_cast<std::uint32_t>(from - start + offset),
+                  end = static_cast<std::uint32_t>(to - start + offset);
+             k < end;) {
+            const Pixel p = pixel(n, static_cast<int>(k / kBytesPerPixel));
+            const std::uint8_t px[kBytesPerPixel] = {p.blue, p.green, p.red, 0};
+            for (std::uint32_t c = k % kBytesPerPixel; c < kBytesPerPixel && k < end; ++c, ++k)
+                *out++ = px[c];
+        }
+    }
+
+    Frame frame_;
+    int pixels_ = 0; // memory pixels a line
+    int lines_ = 0;  // memory lines
+    std::vector<std::uint32_t> buffers_;
+};
+
 void FrameCapture::write_out(const Frame& f) {
     if (!f.signal || f.pitch == 0)
         return;
-    const int pixels = std::min<int>(f.pixels, static_cast<int>(f.pitch / kBytesPerPixel));
-    std::vector<std::uint8_t> line(static_cast<std::size_t>(pixels) * kBytesPerPixel);
-    for (int n = 0; n < kMaxLines; ++n) {
-        const std::uint64_t down = static_cast<std::uint64_t>(n) * f.v_step / kUnit;
-        if (down >= static_cast<std::uint64_t>(std::max(f.lines, 0)))
-            break;
-        const std::int64_t y = f.y0 + static_cast<std::int64_t>(down);
-        for (int i = 0; i < pixels; ++i) {
-            const std::uint64_t across = static_cast<std::uint64_t>(i) * f.h_step / kUnit;
-            const Pixel p =
-                pixel_at(*f.signal, f.port, f.x0 + static_cast<std::int64_t>(across), y);
-            std::uint8_t* bytes = &line[static_cast<std::size_t>(i) * kBytesPerPixel];
-            bytes[0] = p.blue;
-            bytes[1] = p.green;
-            bytes[2] = p.red;
-            bytes[3] = 0;
-        }
-        // A still picture stands in every buffer; buffers that coincide are written once.
-        for (std::size_t b = 0; b < f.buffers.size(); ++b) {
-            if (std::find(f.buffers.begin(), f.buffers.begin() + b, f.buffers[b]) !=
-                f.buffers.begin() + b)
-                continue;
-            ddr_.write(f.buffers[b] + static_cast<std::uint32_t>(n) * f.pitch, line);
-        }
-    }
+    auto picture = std::make_shared<const Picture>(f);
+    ddr_.defer(picture, picture->extents());
 }
 
 } // namespace c812::sim

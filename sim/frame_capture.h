@@ -41,9 +41,10 @@ class FrameCapture : public RegisterBehaviour {
 
     // The signals or their routing changed: a live channel captures anew.
     void refresh();
-    // Writes into DDR what each channel captured since the last call. The
-    // capture is kept as a description and written out only here, so that
-    // register traffic costs nothing.
+    // Puts into DDR what each channel captured since the last call. The
+    // capture is kept as a description, so that register traffic costs
+    // nothing; here it becomes a deferred write of DDR, so that memory holds
+    // the frame from now on but computes only the pages that are touched.
     void update();
 
     // The picture at a port now; black without a signal.
@@ -62,6 +63,9 @@ class FrameCapture : public RegisterBehaviour {
         std::uint32_t pitch = 0; // bytes
         bool operator==(const Frame&) const = default;
     };
+
+    // A frame as its buffers hold it.
+    class Picture;
 
     void refresh(int channel);
     Frame programmed(int channel) const;

@@ -18,8 +18,4 @@ void RegisterRoutes::route(int bank, int reg, int width, RegisterBehaviour& beha
         route(bank, reg + i, behaviour);
 }
 
-RegisterBehaviour* RegisterRoutes::at(int bank, int reg) const {
-    return table_[(bank & 0xFF) * kRegistersPerBank + (reg & 0xFF)];
-}
-
 } // namespace c812::sim

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace c812::sim {
@@ -38,7 +39,10 @@ class RegisterRoutes {
     void route(int bank, int reg, RegisterBehaviour& behaviour);
     // Routes the width bytes of a multi-byte register.
     void route(int bank, int reg, int width, RegisterBehaviour& behaviour);
-    RegisterBehaviour* at(int bank, int reg) const;
+    // Inline: every register request asks.
+    RegisterBehaviour* at(int bank, int reg) const {
+        return table_[static_cast<std::size_t>((bank & 0xFF) * kRegistersPerBank + (reg & 0xFF))];
+    }
 
   private:
     std::array<RegisterBehaviour*, kBanks * kRegistersPerBank> table_{};

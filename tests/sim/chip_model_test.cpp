@@ -4,6 +4,8 @@
 #include "support/case_name.h"
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <span>
 #include <vector>
 
 namespace c812::sim {
@@ -314,6 +316,48 @@ TEST(DdrMemoryTest, SparseBytesReadZeroUntilWritten) {
     EXPECT_EQ(ddr.read(0x0FFFFFFE, 3), bytes);
     EXPECT_EQ(ddr.read(0x00000000), 3);
     EXPECT_EQ(ddr.read(0x10000000), 3) << "addresses are masked to 28 bits";
+}
+
+// Fills one extent of memory with one value.
+class Fill : public DeferredWrite {
+  public:
+    Fill(DdrMemory::Extent extent, std::uint8_t value) : extent_(extent), value_(value) {}
+    void fill(std::uint32_t address, std::span<std::uint8_t> bytes) const override {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            if (address + i - extent_.address < extent_.size)
+                bytes[i] = value_;
+    }
+
+  private:
+    DdrMemory::Extent extent_;
+    std::uint8_t value_;
+};
+
+TEST(DdrMemoryTest, DeferredWritesStandFromWhenTheyAreMadeAndComputeOnlyTouchedPages) {
+    DdrMemory ddr;
+    auto defer = [&ddr](DdrMemory::Extent e, std::uint8_t value) {
+        auto write = std::make_shared<Fill>(e, value);
+        ddr.defer(write, std::span(&e, 1));
+        return std::weak_ptr<Fill>(write);
+    };
+    defer({0x10000, 0x30000}, 1); // pages 1 to 3
+    ddr.write(0x10005, 9);        // over it
+    ddr.write(0x28000, 8);        // over it
+    defer({0x20000 - 2, 4}, 2);   // over both
+    EXPECT_EQ(ddr.pages_in_use(), 2u);
+    EXPECT_EQ(ddr.read(0x10000, 6), (std::vector<std::uint8_t>{1, 1, 1, 1, 1, 9}));
+    EXPECT_EQ(ddr.read(0x1FFFE, 5), (std::vector<std::uint8_t>{2, 2, 2, 2, 1}));
+    EXPECT_EQ(ddr.read(0x28000), 8);
+    EXPECT_EQ(ddr.read(0x3FFFF), 1);
+    EXPECT_EQ(ddr.read(0x40000), 0);
+    EXPECT_EQ(ddr.pages_in_use(), 3u);
+
+    // Writes deferred over an untouched page again and again are not all kept.
+    const std::weak_ptr<Fill> first = defer({0x500000, 16}, 3);
+    for (std::uint8_t v = 4; v < 40; ++v)
+        defer({0x500000, 16}, v);
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(ddr.read(0x500000), 39);
 }
 
 TEST_F(ChipModelTest, OtherRegistersArePlainStorage) {

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace c812 {
 namespace {
@@ -163,6 +167,215 @@ TEST_F(FrameCaptureTest, NothingIsWrittenWithoutSignalOrPitch) {
     start_read();
     EXPECT_EQ(memory_pixel(0, 0, 0, 0), (Pixel{0, 0, 0}));
     EXPECT_EQ(memory_pixel(1, 0, 0, 0), (Pixel{0, 0, 0}));
+}
+
+// Two chips driven alike. The eager one touches all frame memory after every
+// read start, so that it holds each frame from the moment it is put into
+// memory, as a chip that wrote whole frames at once; the lazy one computes
+// only what is read or written later. Both must hold the same bytes.
+class TwinChips {
+  public:
+    struct Capture {
+        int channel;
+        int x, y, width, lines;
+        std::array<std::uint32_t, 4> buffers;
+        int pitch = 2; // 1024 bytes a line
+    };
+
+    void write(int bank, int reg, int width, std::uint32_t value) {
+        for (sim::ChipModel* chip : {&eager, &lazy})
+            chip->write(bank, reg, width, value);
+    }
+    // The width goes last and starts the capture.
+    void program(const Capture& c) {
+        const int capture = c.channel == 0 ? 0x07 : 0x12;
+        const int memory = c.channel == 0 ? 0x0B : 0x16;
+        const sim::Signal& signal = lazy.inputs().channel_signal(c.channel);
+        write(capture, 0x18, 2, static_cast<std::uint32_t>(signal->hstart + 3 + c.x));
+        write(capture, 0x1C, 2, static_cast<std::uint32_t>(signal->vstart + c.y));
+        write(capture, 0x1E, 2, static_cast<std::uint32_t>(c.lines));
+        for (int i = 0; i < 4; ++i)
+            write(memory, 0x18 + 4 * i, 4, c.buffers[static_cast<std::size_t>(i)]);
+        write(memory, 0x29, 1, static_cast<std::uint32_t>(c.pitch));
+        write(capture, 0x1A, 2, static_cast<std::uint32_t>(c.width));
+        const auto line = static_cast<std::uint32_t>(c.pitch) * 512;
+        for (std::uint32_t b : c.buffers)
+            regions_.push_back({b, line * static_cast<std::uint32_t>(c.lines + 1)});
+    }
+    void set_input(int port, const sim::Signal& signal) {
+        for (sim::ChipModel* chip : {&eager, &lazy})
+            chip->set_input(port, signal);
+    }
+    // The memory port's read of count bytes from address, in both chips alike.
+    std::vector<std::uint8_t> port_read(std::uint32_t address, int count) {
+        write(0x00, 0x22, 4, address - 1);
+        write(0x00, 0x2B, 1, 1);
+        for (const auto& r : regions_)
+            eager.ddr().read(r.address, r.size);
+        std::vector<std::uint8_t> got[2];
+        for (int c = 0; c < 2; ++c) {
+            sim::ChipModel& chip = c == 0 ? eager : lazy;
+            chip.read(0x00, 0x2B, 1);
+            chip.read(0x00, 0x2B, 1);
+            for (int i = 0; i < count; ++i)
+                got[c].push_back(static_cast<std::uint8_t>(chip.read(0x00, 0x2A, 1)));
+        }
+        write(0x00, 0x2B, 1, 0);
+        EXPECT_EQ(got[0], got[1]) << "read at " << std::hex << address;
+        return got[1];
+    }
+    void port_write(std::uint32_t address, std::initializer_list<std::uint8_t> bytes) {
+        write(0x00, 0x26, 4, address);
+        for (std::uint8_t b : bytes)
+            write(0x00, 0x2A, 1, b);
+    }
+
+    // The first address at which the two memories differ.
+    std::optional<std::uint32_t> first_difference() const {
+        for (const auto& r : regions_) {
+            const std::vector<std::uint8_t> a = eager.ddr().read(r.address, r.size);
+            const std::vector<std::uint8_t> b = lazy.ddr().read(r.address, r.size);
+            const auto at = std::mismatch(a.begin(), a.end(), b.begin());
+            if (at.first != a.end())
+                return (r.address + static_cast<std::uint32_t>(at.first - a.begin())) &
+                       sim::DdrMemory::kAddressMask;
+        }
+        return std::nullopt;
+    }
+
+    sim::ManualClock clock;
+    const std::array<sim::Signal, 4> inputs{k1080p, k720p, std::nullopt, std::nullopt};
+    sim::ChipModel eager{clock, inputs};
+    sim::ChipModel lazy{clock, inputs};
+
+  private:
+    std::vector<sim::DdrMemory::Extent> regions_;
+};
+
+Pixel pixel_of(const std::vector<std::uint8_t>& bytes) {
+    return {bytes[0], bytes[1], bytes[2]};
+}
+
+constexpr std::array<std::uint32_t, 4> kApart = {0x100000, 0x200000, 0x300000, 0x400000};
+
+struct LazyCase {
+    const char* name;
+    void (*run)(TwinChips&);
+};
+
+const LazyCase kLazyCases[] = {
+    {"ReadAfterCaptureChange",
+     [](TwinChips& t) {
+         t.program({0, 0, 0, 200, 12, kApart});
+         t.port_read(0x100000 + 3 * 1024, 40);
+         t.program({0, 50, 2, 180, 10, kApart});
+         t.port_read(0x100000 + 3 * 1024, 40);
+     }},
+    {"ProgramWriteIntoAFrameInMemoryStays",
+     [](TwinChips& t) {
+         t.program({0, 0, 0, 200, 12, kApart});
+         t.port_read(0x100000, 4);
+         t.port_write(0x200000 + 5 * 1024 + 8, {1, 2, 3, 4, 5});
+         t.port_read(0x200000 + 5 * 1024, 32); // an unchanged capture is not put again
+     }},
+    {"ProgramWriteBeforeTheFrameIsPutIsOverwritten",
+     [](TwinChips& t) {
+         t.program({0, 0, 0, 200, 12, kApart});
+         t.port_write(0x100000 + 16, {9, 9, 9});
+         t.port_read(0x100000, 32);
+     }},
+    {"NewerCaptureOverwritesAProgramWrite",
+     [](TwinChips& t) {
+         t.program({0, 0, 0, 200, 12, kApart});
+         t.port_read(0x100000, 4);
+         t.port_write(0x300000 + 1024, {7, 7, 7, 7});
+         t.program({0, 10, 0, 200, 12, kApart});
+         t.port_read(0x300000 + 1024, 8);
+     }},
+    {"CaptureChangeAfterPartialTake",
+     [](TwinChips& t) {
+         // 7680 bytes a line, 40 lines over five pages, some lines across two.
+         t.program({0, 0, 0, 1920, 40, kApart, 15});
+         t.port_read(0x100000 + 2 * 7680, 64);
+         const std::uint32_t across = 0x100000 + 8 * 7680 + 4 * 1100; // on the second page
+         EXPECT_EQ(pixel_of(t.port_read(across, 4)), sim::test_pixel(k1080p, 0, 1100, 8));
+         // Fewer lines: the later lines keep the earlier frame.
+         t.program({0, 3, 1, 1900, 20, kApart, 15});
+         EXPECT_EQ(pixel_of(t.port_read(across, 4)), sim::test_pixel(k1080p, 0, 1103, 9));
+         t.port_read(0x100000 + 30 * 7680, 64);
+     }},
+    {"FrozenChannelKeepsItsFrame",
+     [](TwinChips& t) {
+         t.program({0, 0, 0, 400, 6, kApart});
+         t.port_read(0x100000, 4);
+         t.write(0x07, 0x1A, 2, 0);
+         t.set_input(0, k720p);
+         t.port_read(0x100000 + 1024 + 790, 40);
+     }},
+    {"TwoChannelsIntoOverlappingBuffers",
+     [](TwinChips& t) {
+         t.program({0, 0, 0, 300, 10, kApart});
+         t.program({1, 0, 0, 300, 10, {0x100000 + 4 * 1024 + 512, 0x500000, 0x500000, 0x600000}});
+         t.port_read(0x100000 + 4 * 1024, 1024);
+         t.program({0, 20, 0, 300, 10, kApart});
+         t.port_read(0x100000 + 6 * 1024, 1024);
+     }},
+    {"CoincidingAndOverlappingBuffersOfAChannel",
+     [](TwinChips& t) {
+         // Line by line, each line into the buffers in turn: a later buffer
+         // overwrites the same line of an earlier one, a later line both.
+         const std::uint32_t b = 0x100000;
+         t.program({0, 0, 0, 250, 12, {b, b, b + 64, b + 3 * 1024 + 64}});
+         EXPECT_EQ(pixel_of(t.port_read(b + 64, 4)), sim::test_pixel(k1080p, 0, 0, 0));
+         EXPECT_EQ(pixel_of(t.port_read(b + 1024, 4)), sim::test_pixel(k1080p, 0, 0, 1));
+         t.port_read(b + 64, 1024);
+     }},
+    {"FrameRunsPastTheEndOfMemory",
+     [](TwinChips& t) {
+         // 496 bytes of line 0 before the end, the rest from address 0.
+         const std::uint32_t b = 0x0FFFFE10;
+         t.program({0, 0, 0, 200, 12, {b, b, 0x100000, 0x100000}});
+         EXPECT_EQ(pixel_of(t.port_read(b + 4 * 123, 4)), sim::test_pixel(k1080p, 0, 123, 0));
+         EXPECT_EQ(pixel_of(t.port_read(0, 4)), sim::test_pixel(k1080p, 0, 124, 0));
+         EXPECT_EQ(pixel_of(t.port_read(0x210, 4)), sim::test_pixel(k1080p, 0, 0, 1));
+     }},
+    {"DownScaledCapture",
+     [](TwinChips& t) {
+         t.write(0x07, 0x44, 1, 0x47);
+         t.write(0x07, 0x47, 2, 32752);
+         t.write(0x07, 0x49, 1, 0x47);
+         t.write(0x07, 0x4C, 2, 32738);
+         t.program({0, 0, 0, 960, 30, kApart, 8});
+         t.port_read(0x100000 + 4096 * 7, 16);
+     }},
+};
+
+void PrintTo(const LazyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LazyFrameMemoryTest : public ::testing::TestWithParam<LazyCase> {};
+
+TEST_P(LazyFrameMemoryTest, HoldsWhatWholeFramesWouldHave) {
+    TwinChips twins;
+    GetParam().run(twins);
+    EXPECT_EQ(twins.first_difference(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LazyFrameMemoryTest, ::testing::ValuesIn(kLazyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FrameCaptureTest, OnlyTouchedPagesOfAFrameAreComputed) {
+    // Full HD, 7680 bytes a line, four buffers of 8 MB.
+    program(0, k1080p, 0, 0, 1920, 1080);
+    start_read();
+    EXPECT_EQ(chip.ddr().pages_in_use(), 0u);
+    EXPECT_EQ(memory_pixel(0, 0, 1919, 500), sim::test_pixel(k1080p, 0, 1919, 500));
+    EXPECT_EQ(chip.ddr().pages_in_use(), 1u);
+    chip.ddr().read(kBuffers[1], 1080 * kLine);
+    EXPECT_EQ(chip.ddr().pages_in_use(), 1u + 1080 * kLine / 65536)
+        << "a buffer on a page boundary";
+    EXPECT_EQ(memory_pixel(0, 1, 1000, 1079), sim::test_pixel(k1080p, 0, 1000, 1079));
 }
 
 // The frame buffers as the program programs and reads them.
