@@ -7,8 +7,12 @@
 #include "app/startup.h"
 #include "control/logo_operations.h"
 #include "logo/bmp.h"
+#include "sim/timings.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -78,5 +82,23 @@ void BM_LogoLoad(benchmark::State& state) {
     report(state, requests, program_us);
 }
 BENCHMARK(BM_LogoLoad)->Unit(benchmark::kMillisecond);
+
+// One line of channel 0's frame read through the memory port after each
+// change of what the channel captures (the input switches between two
+// full-HD rates): what a new frame costs the simulated frame memory.
+void BM_LogoLineAfterCaptureChange(benchmark::State& state) {
+    LogoBench b;
+    c812::SetLogoLayer(0);
+    const c812::sim::Signal rates[] = {c812::sim::builtin_timing("1920x1080p60"),
+                                       c812::sim::builtin_timing("1920x1080p59.94")};
+    std::vector<std::uint8_t> line(1920 * 3);
+    std::size_t n = 0;
+    for (auto _ : state) {
+        b.bench.board->set_input(0, rates[++n % 2]);
+        if (!c812::readLogoLine(0, line.data(), 1920))
+            state.SkipWithError("memory port not ready");
+    }
+}
+BENCHMARK(BM_LogoLineAfterCaptureChange)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -11,6 +11,42 @@ constexpr std::size_t kMaxDeferredPerPage = 8;
 
 } // namespace
 
+std::vector<DdrMemory::Interval> DdrMemory::footprint_of(std::span<const Extent> extents) {
+    std::vector<Interval> parts;
+    for (const Extent& e : extents) {
+        const std::uint32_t from = e.address & kAddressMask;
+        const std::uint64_t to = std::uint64_t{from} + std::min(e.size, kSize);
+        if (to <= kSize) {
+            parts.push_back({from, static_cast<std::uint32_t>(to)});
+        } else {
+            parts.push_back({from, kSize});
+            parts.push_back({0, static_cast<std::uint32_t>(to - kSize)});
+        }
+    }
+    std::erase_if(parts, [](const Interval& i) { return i.from == i.to; });
+    std::sort(parts.begin(), parts.end(),
+              [](const Interval& a, const Interval& b) { return a.from < b.from; });
+    std::vector<Interval> merged;
+    for (const Interval& i : parts) {
+        if (!merged.empty() && i.from <= merged.back().to)
+            merged.back().to = std::max(merged.back().to, i.to);
+        else
+            merged.push_back(i);
+    }
+    return merged;
+}
+
+bool DdrMemory::within(const std::vector<Interval>& inner, const std::vector<Interval>& outer) {
+    auto o = outer.begin();
+    for (const Interval& i : inner) {
+        while (o != outer.end() && o->to < i.to)
+            ++o;
+        if (o == outer.end() || o->from > i.from)
+            return false;
+    }
+    return true;
+}
+
 std::uint8_t* DdrMemory::allocated(Slot& slot) const {
     if (slot.bytes.empty()) {
         slot.bytes.assign(kPageSize, 0);
@@ -22,8 +58,8 @@ std::uint8_t* DdrMemory::allocated(Slot& slot) const {
 void DdrMemory::take_deferred(std::uint32_t index) const {
     Slot& slot = slots_[index];
     allocated(slot);
-    for (const auto& write : slot.deferred)
-        write->fill(index << kPageBits, slot.bytes);
+    for (const auto& pending : slot.deferred)
+        pending->write->fill(index << kPageBits, slot.bytes);
     slot.deferred.clear();
 }
 
@@ -71,21 +107,28 @@ void DdrMemory::write(std::uint32_t address, std::span<const std::uint8_t> bytes
 }
 
 void DdrMemory::defer(std::shared_ptr<const DeferredWrite> write, std::span<const Extent> extents) {
-    for (const Extent& e : extents) {
-        if (e.size == 0)
-            continue;
-        const std::uint32_t first = (e.address & kAddressMask) >> kPageBits;
-        const std::uint32_t last_byte = (e.address & kAddressMask) + std::min(e.size, kSize) - 1;
-        const std::uint32_t last = last_byte >> kPageBits; // past kPages when it wraps
-        for (std::uint32_t p = first; p <= last; ++p) {
-            const std::uint32_t index = p % kPages;
+    auto pending =
+        std::make_shared<const Pending>(Pending{std::move(write), footprint_of(extents)});
+    // An older write that this one overwrites entirely is dropped from every
+    // page (its pages are among this one's): only the newer can show.
+    std::vector<std::pair<const Pending*, bool>> judged;
+    auto overwritten = [&](const std::shared_ptr<const Pending>& older) {
+        for (const auto& [p, covered] : judged)
+            if (p == older.get())
+                return covered;
+        const bool covered = within(older->footprint, pending->footprint);
+        judged.emplace_back(older.get(), covered);
+        return covered;
+    };
+    for (const Interval& i : pending->footprint) {
+        for (std::uint32_t index = i.from >> kPageBits; index <= (i.to - 1) >> kPageBits; ++index) {
             auto& deferred = slots_[index].deferred;
-            // Extents of one write share pages (lines of a frame).
-            if (!deferred.empty() && deferred.back() == write)
-                continue;
+            if (!deferred.empty() && deferred.back() == pending)
+                continue; // neighbouring intervals share the page
+            std::erase_if(deferred, overwritten);
             if (deferred.size() >= kMaxDeferredPerPage)
                 settled(index);
-            deferred.push_back(write);
+            deferred.push_back(pending);
         }
     }
 }

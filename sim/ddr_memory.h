@@ -53,10 +53,21 @@ class DdrMemory {
     static constexpr std::uint32_t kPages = kSize >> kPageBits;
     using Page = std::vector<std::uint8_t>;
 
-    struct Slot {
-        Page bytes;                                                 // empty until first written
-        std::vector<std::shared_ptr<const DeferredWrite>> deferred; // oldest first
+    struct Interval {
+        std::uint32_t from, to; // [from, to), within memory
     };
+    struct Pending {
+        std::shared_ptr<const DeferredWrite> write;
+        std::vector<Interval> footprint; // the bytes it writes: sorted, apart
+    };
+    struct Slot {
+        Page bytes;                                           // empty until first written
+        std::vector<std::shared_ptr<const Pending>> deferred; // oldest first
+    };
+
+    static std::vector<Interval> footprint_of(std::span<const Extent> extents);
+    // Whether every byte of inner lies in outer.
+    static bool within(const std::vector<Interval>& inner, const std::vector<Interval>& outer);
 
     // The page's bytes with its deferred writes applied; null while it holds
     // nothing. Inline: the memory port asks once a byte.

@@ -352,12 +352,19 @@ TEST(DdrMemoryTest, DeferredWritesStandFromWhenTheyAreMadeAndComputeOnlyTouchedP
     EXPECT_EQ(ddr.read(0x40000), 0);
     EXPECT_EQ(ddr.pages_in_use(), 3u);
 
-    // Writes deferred over an untouched page again and again are not all kept.
-    const std::weak_ptr<Fill> first = defer({0x500000, 16}, 3);
-    for (std::uint8_t v = 4; v < 40; ++v)
-        defer({0x500000, 16}, v);
-    EXPECT_TRUE(first.expired());
-    EXPECT_EQ(ddr.read(0x500000), 39);
+    // A newer write over all of an older one replaces it at once.
+    const std::weak_ptr<Fill> replaced = defer({0x500000, 16}, 3);
+    defer({0x500000 - 8, 32}, 4);
+    EXPECT_TRUE(replaced.expired());
+    // Writes that overwrite each other in part are taken in once a page holds eight.
+    const std::weak_ptr<Fill> oldest = defer({0x600000, 1}, 10);
+    for (std::uint8_t v = 11; v < 20; ++v)
+        defer({0x600000u + v - 10u, 1}, v);
+    EXPECT_EQ(ddr.pages_in_use(), 4u);
+    EXPECT_TRUE(oldest.expired());
+    EXPECT_EQ(ddr.read(0x600000, 10),
+              (std::vector<std::uint8_t>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19}));
+    EXPECT_EQ(ddr.read(0x500000), 4);
 }
 
 TEST_F(ChipModelTest, OtherRegistersArePlainStorage) {

@@ -271,6 +271,13 @@ const LazyCase kLazyCases[] = {
          t.program({0, 50, 2, 180, 10, kApart});
          t.port_read(0x100000 + 3 * 1024, 40);
      }},
+    {"NewFrameOverAnUntouchedOneOfTheSameShape",
+     [](TwinChips& t) {
+         t.program({0, 0, 0, 200, 12, kApart});
+         t.port_read(0x400000, 4);
+         t.program({0, 40, 0, 200, 12, kApart});
+         t.port_read(0x100000 + 5 * 1024, 40);
+     }},
     {"ProgramWriteIntoAFrameInMemoryStays",
      [](TwinChips& t) {
          t.program({0, 0, 0, 200, 12, kApart});
