@@ -1,6 +1,7 @@
 // A full-HD logo capture of channel 0 (1920x1080p60 on port 0) into the logo
 // file and its load back into chip memory, through the memory port one byte
-// a request. Simulated board, waits skipped, no trace.
+// a request, and what a new frame costs a one-line read. Simulated board,
+// waits skipped, no trace.
 #include "bench_board.h"
 
 #include "app/main_loop.h"
@@ -93,11 +94,18 @@ void BM_LogoLineAfterCaptureChange(benchmark::State& state) {
                                        c812::sim::builtin_timing("1920x1080p59.94")};
     std::vector<std::uint8_t> line(1920 * 3);
     std::size_t n = 0;
+    std::int64_t requests = 0;
+    std::int64_t program_us = 0;
     for (auto _ : state) {
         b.bench.board->set_input(0, rates[++n % 2]);
+        const std::int64_t before = b.devices.requests;
+        const std::int64_t start = b.bench.clock.now_us();
         if (!c812::readLogoLine(0, line.data(), 1920))
             state.SkipWithError("memory port not ready");
+        requests = b.devices.requests - before;
+        program_us = b.bench.clock.now_us() - start;
     }
+    report(state, requests, program_us);
 }
 BENCHMARK(BM_LogoLineAfterCaptureChange)->Unit(benchmark::kMicrosecond);
 
