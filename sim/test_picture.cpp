@@ -51,6 +51,13 @@ constexpr GlyphOf kFont[] = {
     {'x', {0b00000, 0b00000, 0b10001, 0b01010, 0b00100, 0b01010, 0b10001}},
 };
 
+const TestPicture::Glyph* glyph(char c) {
+    for (const GlyphOf& g : kFont)
+        if (g.c == c)
+            return &g.rows;
+    return nullptr;
+}
+
 Pixel grey(int level) {
     const auto v = static_cast<std::uint8_t>(level);
     return {v, v, v};
@@ -80,13 +87,6 @@ std::optional<TestPictureLayout> label_layout(int width, int height, int ramp_to
 }
 
 } // namespace
-
-const TestPicture::Glyph* TestPicture::glyph(char c) {
-    for (const GlyphOf& g : kFont)
-        if (g.c == c)
-            return &g.rows;
-    return nullptr;
-}
 
 TestPicture::TestPicture(const VideoTiming& timing, int port) : timing_(timing), port_(port) {
     if (port < 0 || port >= kInputPorts || timing.width <= 0 || timing.height <= 0)

@@ -49,10 +49,8 @@ class TestPicture {
     static constexpr int kGlyphWidth = 5;
     static constexpr int kGlyphHeight = 7;
     static constexpr int kAdvance = kGlyphWidth + 1;
-    // Rows top first, bit 4 the leftmost column; nullptr for a character the
-    // font lacks (drawn as a space).
+    // Rows top first, bit 4 the leftmost column.
     using Glyph = std::array<std::uint8_t, kGlyphHeight>;
-    static const Glyph* glyph(char c);
 
   private:
     bool in_text(int x, int y) const;
@@ -63,6 +61,7 @@ class TestPicture {
     std::string label_;
     // Longer labels (of odd board-file timings) are cut.
     static constexpr std::size_t kMaxLabel = 32;
+    // nullptr for a character the font lacks, drawn as a space.
     std::array<const Glyph*, kMaxLabel> glyphs_{};
     TestPictureLayout layout_;
 };
