@@ -1,6 +1,6 @@
 #include "frame_codec.h"
 
-#include "hostlink/link_format.h"
+#include "core/link_format.h"
 
 #include <cstdio>
 

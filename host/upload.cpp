@@ -1,7 +1,7 @@
 #include "upload.h"
 
 #include "command_table.h"
-#include "hostlink/link_format.h"
+#include "core/link_format.h"
 
 #include <chrono>
 

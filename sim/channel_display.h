@@ -7,8 +7,8 @@
 
 #include "sim/chip_inputs.h"
 #include "sim/ddr_memory.h"
-#include "sim/frame_capture.h"
 #include "sim/register_space.h"
+#include "sim/test_picture.h"
 
 #include <vector>
 

@@ -53,14 +53,6 @@ constexpr int kBytesPerPixel = 4;
 // Bounds a capture programmed with nonsense.
 constexpr int kMaxLines = 4096;
 
-constexpr int kBars = 8;
-// Colour bars from white to black: which components each bar lights.
-constexpr bool kBarRed[kBars] = {true, true, false, false, true, true, false, false};
-constexpr bool kBarGreen[kBars] = {true, true, true, true, false, false, false, false};
-constexpr bool kBarBlue[kBars] = {true, false, true, false, true, false, true, false};
-constexpr int kPortLevel[kInputPorts] = {0xC0, 0xA0, 0x80, 0x60};
-constexpr int kPositionBits = 0x1F;
-
 int channel_of_bank(int bank) {
     for (int c = 0; c < kChannels; ++c)
         if (bank == kCaptureBank[c] || bank == kMemoryBank[c])
@@ -87,18 +79,6 @@ Pixel pixel_at(const VideoTiming& timing, int port, std::int64_t x, std::int64_t
 }
 
 } // namespace
-
-Pixel test_pixel(const VideoTiming& timing, int port, int x, int y) {
-    if (x < 0 || y < 0 || x >= timing.width || y >= timing.height || port < 0 ||
-        port >= kInputPorts)
-        return {0, 0, 0};
-    int bar = static_cast<int>(static_cast<long long>(x) * kBars / timing.width);
-    int level = kPortLevel[port];
-    auto component = [level](bool lit, int position) {
-        return static_cast<std::uint8_t>((lit ? level : 0) | (position & kPositionBits));
-    };
-    return {component(kBarBlue[bar], 0), component(kBarGreen[bar], y), component(kBarRed[bar], x)};
-}
 
 void FrameCapture::attach(RegisterRoutes& routes, RegisterBehaviour& memory_port) {
     for (int c = 0; c < kChannels; ++c)

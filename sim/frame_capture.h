@@ -7,22 +7,12 @@
 #include "sim/chip_inputs.h"
 #include "sim/ddr_memory.h"
 #include "sim/register_space.h"
+#include "sim/test_picture.h"
 
 #include <array>
 #include <cstdint>
 
 namespace c812::sim {
-
-struct Pixel {
-    std::uint8_t blue, green, red;
-    bool operator==(const Pixel&) const = default;
-};
-
-// The test picture a port carries: eight 75 % colour bars across the active
-// width, with a bar level of its own per port (0xC0, 0xA0, 0x80, 0x60); the
-// five low bits of red and green carry x and y modulo 32, so that a picture
-// off by one pixel or line is told apart. Black outside the active picture.
-Pixel test_pixel(const VideoTiming& timing, int port, int x, int y);
 
 class FrameCapture : public RegisterBehaviour {
   public:

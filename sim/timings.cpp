@@ -224,6 +224,15 @@ std::vector<std::string> builtin_timing_names() {
     return names;
 }
 
+std::string timing_name(const VideoTiming& t) {
+    for (const Format& f : kFormats)
+        if (timing_of(f) == t)
+            return f.name;
+    const double rate = std::isfinite(t.rate) ? std::clamp(t.rate, 0.0, double{kMaxRateHz}) : 0.0;
+    return spell(
+        {t.width, t.height, t.interlaced ? 'i' : 'p', static_cast<int>(std::lround(rate * 100.0))});
+}
+
 int counted_lines(const VideoTiming& t) {
     if (t.vtotal <= 0)
         return 0;

@@ -35,6 +35,9 @@ struct VideoTiming {
 std::optional<VideoTiming> builtin_timing(std::string_view name);
 // One name per built-in timing, each in its shortest spelling.
 std::vector<std::string> builtin_timing_names();
+// The name of a timing: a built-in timing's own, otherwise its active size,
+// scan and rate (rounded to hundredths) spelled the same way.
+std::string timing_name(const VideoTiming& t);
 
 // Lines per frame as the counters see them: per field when interlaced (the
 // half line dropped). 0 for a timing without lines.

@@ -2,6 +2,8 @@
 // core/globals.h needs nothing above the ground floor.
 #pragma once
 
+#include "core/link_format.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <termios.h>
@@ -62,12 +64,10 @@ struct HostLinkState {
 };
 
 // File upload over the host line.
-inline constexpr std::size_t kUploadBlockSize = 1024;
-
 struct FirmwareUpdateState {
     std::uint8_t Firmware_C812A_Update;
     std::uint8_t Update_Type;
-    std::uint8_t Firmware_Update_Receive[kUploadBlockSize];
+    std::uint8_t Firmware_Update_Receive[link::kUploadBlockSize];
     int Firmware_Update_Block_Count;
     int Firmware_Update_Block_Num;
     int Firmware_Update_File_Size;

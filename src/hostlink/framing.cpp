@@ -1,9 +1,9 @@
 #include "hostlink/framing.h"
 
 #include "core/globals.h"
+#include "core/link_format.h"
 #include "core/print.h"
 #include "hostlink/dispatcher.h"
-#include "hostlink/link_format.h"
 #include "hostlink/register_console.h"
 #include "hostlink/snapshot_command.h"
 #include "update/firmware_update.h"
@@ -22,9 +22,9 @@ int nibble(char c) {
 // The upload's block loop: the main loop stays here until the upload ends.
 void receive_upload_blocks() {
     while (g.Firmware_C812A_Update != 0) {
-        BlockRead r = g.os.console->read_block(g.Firmware_Update_Receive, kUploadBlockSize,
+        BlockRead r = g.os.console->read_block(g.Firmware_Update_Receive, link::kUploadBlockSize,
                                                kUploadIdleLimitMs);
-        if (r.bytes < kUploadBlockSize) {
+        if (r.bytes < link::kUploadBlockSize) {
             Firmware_Update_Abandon(r.closed ? "end of input" : "no data for 10 s");
             return;
         }

@@ -5,6 +5,7 @@
 #include "pipeline/output_frame_wait.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace c812 {
@@ -44,6 +45,11 @@ bool rate_variants(int fn, int fo) {
     return fo == static_cast<int>(fn / 1.001) || fn == static_cast<int>(fo / 1.001);
 }
 
+// A table row may hold any int, so the difference is taken in 64 bits.
+std::int64_t distance(int a, int b) {
+    return std::abs(static_cast<std::int64_t>(a) - b);
+}
+
 } // namespace
 
 int field_rate_from_counts(int line_period, int lines) {
@@ -79,7 +85,7 @@ int match_mode_row(int htotal, int lines, int fv) {
     for (int id = 0; id < g.imode_p; ++id) {
         const Imode_Record& r = g.imode[id];
         if (static_cast<double>(r.VTOTAL_TOL) > std::fabs(r.VTOTAL - static_cast<double>(lines)) &&
-            std::abs(r.HTOTAL - htotal) < r.HTOTAL_TOL && std::abs(r.FV - fv) < r.FV_TOL)
+            distance(r.HTOTAL, htotal) < r.HTOTAL_TOL && distance(r.FV, fv) < r.FV_TOL)
             return id;
     }
     return -1;

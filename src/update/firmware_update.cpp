@@ -12,10 +12,9 @@
 namespace c812 {
 namespace {
 
-constexpr std::size_t kHeaderSize = 128;
-constexpr std::size_t kFirstBlockData = kUploadBlockSize - kHeaderSize;
-constexpr std::size_t kSizeField = 48;
-constexpr std::size_t kChecksumField = 80;
+using link::kUploadBlockSize;
+using link::kUploadHeaderSize;
+constexpr std::size_t kFirstBlockData = kUploadBlockSize - kUploadHeaderSize;
 constexpr std::size_t kStaleLineLimit = 199;
 constexpr int kCloseSettleUs = 10000;
 constexpr unsigned kLogMode = 0644;
@@ -177,7 +176,7 @@ int complete(int type, const UploadFiles& f) {
 
 int first_block(int type, const UploadFiles& f) {
     std::uint8_t* block = g.Firmware_Update_Receive;
-    const std::uint32_t size = big_endian(block + kSizeField, 4);
+    const std::uint32_t size = big_endian(block + link::kUploadSizeOffset, 4);
     if (size > static_cast<std::uint32_t>(kUploadMaxFileSize)) {
         print("Upload refused: file size %u is above %d bytes\n", size, kUploadMaxFileSize);
         print_line(f.error);
@@ -186,8 +185,9 @@ int first_block(int type, const UploadFiles& f) {
     }
     g.Firmware_Update_File_Size = static_cast<int>(size);
     g.Firmware_Update_Block_Num =
-        static_cast<int>((size + kHeaderSize + kUploadBlockSize - 1) / kUploadBlockSize);
-    g.Firmware_Update_File_CheckSum = static_cast<int>(big_endian(block + kChecksumField, 2));
+        static_cast<int>((size + kUploadHeaderSize + kUploadBlockSize - 1) / kUploadBlockSize);
+    g.Firmware_Update_File_CheckSum =
+        static_cast<int>(big_endian(block + link::kUploadChecksumOffset, 2));
     g.Firmware_Update_Fd = files::create(f.temporary, kTemporaryMode);
     char line[256];
     std::snprintf(line, sizeof line,
@@ -196,7 +196,7 @@ int first_block(int type, const UploadFiles& f) {
                   f.name, g.Firmware_Update_File_Size, g.Firmware_Update_Block_Num,
                   g.Firmware_Update_File_CheckSum, g.Firmware_Update_Fd);
     write_log(f.upload_log, line);
-    std::memmove(block, block + kHeaderSize, kFirstBlockData);
+    std::memmove(block, block + kUploadHeaderSize, kFirstBlockData);
     if (g.Firmware_Update_Fd < 1) {
         std::snprintf(line, sizeof line, "cannot create %s", f.temporary);
         abandon(line);

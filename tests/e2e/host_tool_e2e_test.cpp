@@ -50,14 +50,7 @@ ToolRun run_tool(std::vector<std::string> args, bool err_on_terminal = false) {
         dup2(err_fds[1], 2);
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
-        std::vector<char*> argv;
-        std::string program = C812CTL_BINARY;
-        argv.push_back(program.data());
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        exec_program(C812CTL_BINARY, args);
     }
     close(out_pipe[1]);
     close(err_fds[1]);

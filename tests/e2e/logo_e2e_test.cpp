@@ -54,19 +54,42 @@ TEST_F(LogoE2eTest, ACaptureOfChannel0IsABmpWithTheTestPicture) {
         << said;
     ASSERT_TRUE(std::filesystem::exists(logo()));
     EXPECT_EQ(std::filesystem::file_size(logo()), 512u + 1080u * 1920u * 3u);
-    // The colour bars; red and green carry x and y in their low five bits.
-    const std::string seen = python("from PIL import Image\n"
-                                    "im = Image.open(\"" +
-                                    logo().string() +
-                                    "\")\n"
-                                    "print(im.format, im.size, im.mode)\n"
-                                    "for xy in ((10, 10), (250, 10), (1800, 100), (10, 1079)):\n"
-                                    "    print(xy, im.getpixel(xy))\n");
+    // The colour bars, red and green carrying x and y in their low five bits;
+    // the ramp; the label's light box, its 'P' and the port's '0'.
+    const std::string seen =
+        python("from PIL import Image\n"
+               "im = Image.open(\"" +
+               logo().string() +
+               "\")\n"
+               "print(im.format, im.size, im.mode)\n"
+               "for xy in ((10, 10), (250, 10), (1800, 100), (10, 1079),\n"
+               "           (1919, 1000), (591, 372), (603, 384), (783, 402)):\n"
+               "    print(xy, im.getpixel(xy))\n");
     EXPECT_EQ(seen, "BMP (1920, 1080) RGB\n"
                     "(10, 10) (202, 202, 192)\n"
                     "(250, 10) (218, 202, 0)\n"
                     "(1800, 100) (8, 4, 0)\n"
-                    "(10, 1079) (202, 215, 192)\n");
+                    "(10, 1079) (1, 1, 1)\n"
+                    "(1919, 1000) (255, 255, 255)\n"
+                    "(591, 372) (235, 235, 235)\n"
+                    "(603, 384) (16, 16, 16)\n"
+                    "(783, 402) (16, 16, 16)\n");
+}
+
+// Channel 1 shows port 1 (1280x720p60) at half size in its 640 x 360 window:
+// its capture tells the port by its bar level (blue 160, port 0's 192) and by
+// the digit of its label, where a '1' is light and a '0' dark at the left of
+// the digit's middle row.
+TEST_F(LogoE2eTest, ACaptureOfChannel1ShowsPort1) {
+    p.send(frame(0x6B, 8, 1));
+    ASSERT_NE(logo_command(0, 1).find("write data end"), std::string::npos);
+    const std::string seen = python("from PIL import Image\n"
+                                    "im = Image.open(\"" +
+                                    logo().string() +
+                                    "\")\n"
+                                    "print(im.size, im.getpixel((10, 10))[2])\n"
+                                    "print(im.getpixel((267, 135)), im.getpixel((272, 135)))\n");
+    EXPECT_EQ(seen, "(640, 360) 160\n(235, 235, 235) (16, 16, 16)\n");
 }
 
 TEST_F(LogoE2eTest, ABmpWrittenByPillowLoadsAndIsReported) {

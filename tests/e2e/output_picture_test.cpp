@@ -1,7 +1,7 @@
 // What the outputs show, as a person at the board would see it: histogram
 // commands in the trace, and snapshots of the outputs read back with Pillow.
 #include "e2e/program_runner.h"
-#include "sim/frame_capture.h"
+#include "sim/test_picture.h"
 #include "sim/timings.h"
 
 #include <gtest/gtest.h>
@@ -155,21 +155,23 @@ TEST_F(OutputPicture, AnAlphaOrAColourKeyChangesExactlyItsPixels) {
         EXPECT_EQ(halved[c], full[c] / 2) << "component " << c;
     p->send(frame(0x76, 26, 64));
 
-    // Key on the brightest colours (red, green and blue from 0xA0), keyed
-    // pixels transparent: the first bar of each picture. Channel 0 shows the
-    // black background there, channel 1 the main picture below it.
+    // Key on yellow (red and green from 0xA0, blue below 0x10), keyed pixels
+    // transparent: the second bar of each picture, which neither the grey
+    // ramp nor the label shows. Channel 0 shows the black background there,
+    // channel 1 the main picture below it.
     p->send(frame(0x76, 36, 0, 0xA0, 0xFF));
     p->send(frame(0x76, 38, 0, 0xA0, 0xFF));
-    p->send(frame(0x76, 40, 0, 0xA0, 0xFF));
+    p->send(frame(0x76, 40, 0, 0x00, 0x0F));
     p->send(frame(0x76, 34, 0, 0, 1));
     const auto keyed = snapshot("keyed");
-    // 240 x 1080 of channel 0's first bar, 80 x 360 of channel 1's.
-    EXPECT_EQ(png_check("diffbox " + before.string() + " " + keyed.string()),
-              "0 0 1360 1080 288000\n");
-    EXPECT_EQ(pixel(keyed, 100, 100), (Rgb{0, 0, 0}));
-    EXPECT_EQ(pixel(keyed, 1300, 800), port_pixel(0, "1920x1080p60", 1300, 800));
-    EXPECT_EQ(pixel(keyed, 240, 100), pixel(before, 240, 100));
-    EXPECT_EQ(pixel(keyed, 1360, 800), pixel(before, 1360, 800));
+    // Exactly the yellow pixels change: 240 x 810 of channel 0's bar, 80 x 270 of channel 1's.
+    const std::string changed = png_check("diffbox " + before.string() + " " + keyed.string());
+    EXPECT_EQ(changed, "240 0 1440 990 216000\n");
+    EXPECT_EQ(png_check("inrange " + before.string() + " 160 255 160 255 0 15"), changed);
+    EXPECT_EQ(pixel(keyed, 300, 100), (Rgb{0, 0, 0}));
+    EXPECT_EQ(pixel(keyed, 1400, 800), port_pixel(0, "1920x1080p60", 1400, 800));
+    EXPECT_EQ(pixel(keyed, 480, 100), pixel(before, 480, 100));
+    EXPECT_EQ(pixel(keyed, 1440, 800), pixel(before, 1440, 800));
 }
 
 // Channel 0 under the picture-in-picture window: the columns left of the

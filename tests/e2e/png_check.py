@@ -6,6 +6,10 @@ usage: png_check.py COMMAND FILE [ARGS]
   run FILE X Y              -> number of pixels from (X, Y) rightwards with its colour
   diffbox A B               -> "X0 Y0 X1 Y1 COUNT" of the pixels that differ (X1, Y1
                                exclusive), or "none"
+  inrange FILE R0 R1 G0 G1 B0 B1
+                            -> "X0 Y0 X1 Y1 COUNT" of the pixels whose red, green
+                               and blue lie within the ranges (ends included), or
+                               "none"
   flipped A B v|h [X0 Y0 X1 Y1]
                             -> number of pixels where B differs from A turned
                                upside down (v) or mirrored (h), within the box
@@ -25,6 +29,12 @@ def differing(a, b):
     return diff, diff.histogram()[255]
 
 
+def box_and_count(mask):
+    box = mask.getbbox()
+    count = mask.histogram()[255]
+    return "none" if box is None else f"{box[0]} {box[1]} {box[2]} {box[3]} {count}"
+
+
 def main(argv):
     command, path = argv[1], argv[2]
     image = load(path)
@@ -42,9 +52,14 @@ def main(argv):
             n += 1
         print(n)
     elif command == "diffbox":
-        diff, count = differing(image, load(argv[3]))
-        box = diff.getbbox()
-        print("none" if box is None else f"{box[0]} {box[1]} {box[2]} {box[3]} {count}")
+        print(box_and_count(differing(image, load(argv[3]))[0]))
+    elif command == "inrange":
+        ends = [int(v) for v in argv[3:9]]
+        masks = [
+            band.point(lambda v, lo=ends[2 * i], hi=ends[2 * i + 1]: 255 if lo <= v <= hi else 0)
+            for i, band in enumerate(image.split())
+        ]
+        print(box_and_count(ImageChops.multiply(ImageChops.multiply(masks[0], masks[1]), masks[2])))
     elif command == "flipped":
         turned = ImageOps.flip(image) if argv[4] == "v" else ImageOps.mirror(image)
         other = load(argv[3])

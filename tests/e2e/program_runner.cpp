@@ -28,6 +28,16 @@ std::filesystem::path make_scratch_dir() {
 
 } // namespace
 
+void exec_program(std::string program, std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(program.data());
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+}
+
 ProgramRunner::ProgramRunner(std::vector<std::string> args, Line line)
     : dir_(make_scratch_dir()), line_(line) {
     std::filesystem::copy_file(C812_MODE_TABLE, dir_ / "ORVANTA_SigModeTBL.csv");
@@ -85,14 +95,7 @@ void ProgramRunner::start(std::vector<std::string> args) {
         }
         if (chdir(dir_.c_str()) != 0)
             _exit(126);
-        std::vector<char*> argv;
-        std::string program = C812A_BINARY;
-        argv.push_back(program.data());
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
+        exec_program(C812A_BINARY, args);
     }
     close(error_pipe[1]);
     if (line == Line::Pipe) {

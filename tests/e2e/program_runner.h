@@ -73,6 +73,9 @@ class ProgramRunner {
     int status_ = -1;
 };
 
+// In a forked child: replaces it by program with args; exit status 127 if it cannot start.
+[[noreturn]] void exec_program(std::string program, std::vector<std::string>& args);
+
 // A file with the given text in the temporary directory, removed with the object.
 class TempFile {
   public:

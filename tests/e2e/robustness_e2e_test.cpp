@@ -37,8 +37,7 @@ int dumped_register(const std::string& output, int bank, int reg) {
     std::size_t at = output.rfind("\r\nBANK" + std::to_string(bank) + "\r\n");
     if (at == std::string::npos)
         return -1;
-    char row[16];
-    std::snprintf(row, sizeof row, "\n%d0  ", reg / 16);
+    const std::string row = "\n" + std::to_string(reg / 16) + "0  ";
     std::size_t line = output.find(row, at);
     if (line == std::string::npos)
         return -1;

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <climits>
 #include <deque>
 
 namespace c812::test {
@@ -187,6 +188,11 @@ const MatchCase kMatchCases[] = {
     {"FirstMatchingRowWins",
      {with({}, 1125, 2300, 6000), with({}, 1125, 2202, 6001), with({}, 1125, 2200, 6000)},
      1},
+    // Values a bad table may hold: no row's difference to the measurement overflows.
+    {"ExtremeValuesAreFarFromAnyMeasurement",
+     {with({}, 1125, INT_MIN, 6000), with({}, 1125, 2200, INT_MIN), with({}, 1125, INT_MAX, 6000),
+      with({}, 1125, 2200, 6000)},
+     3},
 };
 
 class RowMatchTest : public InputCheckTest, public ::testing::WithParamInterface<MatchCase> {};

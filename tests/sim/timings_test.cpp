@@ -295,12 +295,27 @@ TEST(BuiltinTiming, EveryListedNameResolvesOnce) {
         SCOPED_TRACE(name);
         auto t = builtin_timing(name);
         ASSERT_TRUE(t.has_value());
+        EXPECT_EQ(timing_name(*t), name);
         EXPECT_GT(t->rate, 0.0);
         EXPECT_LE(t->hstart + t->width, t->htotal);
         EXPECT_LT(t->hsync_width, t->hstart);
         EXPECT_LT(t->vsync_width, t->vstart);
         EXPECT_LE(t->height + (t->interlaced ? 2 : 1) * t->vstart, t->vtotal);
     }
+}
+
+// A board file's own timing is named from its size, scan and rate.
+TEST(TimingName, AnOwnTimingIsSpelledFromItsFields) {
+    VideoTiming t = timing("1280x720p60");
+    t.hsync_width = 41;
+    EXPECT_EQ(timing_name(t), "1280x720p60");
+    t.interlaced = true;
+    t.rate = 59.9449;
+    EXPECT_EQ(timing_name(t), "1280x720i59.94");
+    t.rate = 50.1;
+    EXPECT_EQ(timing_name(t), "1280x720i50.1");
+    t.rate = -1.0;
+    EXPECT_EQ(timing_name(t), "1280x720i0");
 }
 
 TEST(BuiltinTiming, InterlacedFormatsCountFramesAndRateFields) {
