@@ -621,8 +621,11 @@ std::string describe_range(const Setting& s) {
         return "off|on";
     case Type::Menu: {
         std::string names;
-        for (const MenuItem& item : s.menu)
-            names += (names.empty() ? "" : "|") + std::string(item.name);
+        for (const MenuItem& item : s.menu) {
+            if (!names.empty())
+                names += '|';
+            names += item.name;
+        }
         return names;
     }
     case Type::Format:
@@ -661,7 +664,10 @@ std::optional<int> parse_value(const Setting& s, std::string_view text, std::str
     }
     if (!value || *value < s.min || *value > s.max) {
         error = std::string(s.name) + ": '" + std::string(text) + "' is out of range (" +
-                describe_range(s) + (s.unit.empty() ? "" : " " + std::string(s.unit)) + ")";
+                describe_range(s);
+        if (!s.unit.empty())
+            error.append(" ").append(s.unit);
+        error += ')';
         return std::nullopt;
     }
     return static_cast<int>(*value);

@@ -106,7 +106,7 @@ std::string parse_timing_fields(std::string_view text, VideoTiming& t) {
     for (std::string_view item = next_word(text); !item.empty(); item = next_word(text)) {
         std::size_t eq = item.find('=');
         if (eq == std::string_view::npos)
-            return "'" + std::string(item) + "' is no field=value";
+            return std::string("'").append(item).append("' is no field=value");
         std::string_view key = item.substr(0, eq);
         std::string_view value = item.substr(eq + 1);
         auto field = std::find_if(std::begin(kIntFields), std::end(kIntFields),
