@@ -72,10 +72,10 @@ std::uint64_t step(const RegisterFile& registers, int bank, int enable, int rati
     return kUnit * kUnit / q;
 }
 
-Pixel pixel_at(const VideoTiming& timing, int port, std::int64_t x, std::int64_t y) {
+Pixel pixel_at(const TestPicture& picture, std::int64_t x, std::int64_t y) {
     if (x > INT_MAX || y > INT_MAX)
         return {0, 0, 0};
-    return test_pixel(timing, port, static_cast<int>(x), static_cast<int>(y));
+    return picture.at(static_cast<int>(x), static_cast<int>(y));
 }
 
 } // namespace
@@ -168,7 +168,8 @@ FrameCapture::Frame FrameCapture::programmed(int channel) const {
 
 class FrameCapture::Picture : public DeferredWrite {
   public:
-    explicit Picture(const Frame& f) : frame_(f) {
+    // A frame with a signal.
+    explicit Picture(const Frame& f) : frame_(f), picture_(*f.signal, f.port) {
         pixels_ = std::clamp<int>(f.pixels, 0, static_cast<int>(f.pitch / kBytesPerPixel));
         const auto shown = static_cast<std::uint64_t>(std::max(f.lines, 0));
         while (lines_ < kMaxLines && static_cast<std::uint64_t>(lines_) * f.v_step / kUnit < shown)
@@ -211,7 +212,7 @@ class FrameCapture::Picture : public DeferredWrite {
     Pixel pixel(int n, int i) const {
         const std::uint64_t down = static_cast<std::uint64_t>(n) * frame_.v_step / kUnit;
         const std::uint64_t across = static_cast<std::uint64_t>(i) * frame_.h_step / kUnit;
-        return pixel_at(*frame_.signal, frame_.port, frame_.x0 + static_cast<std::int64_t>(across),
+        return pixel_at(picture_, frame_.x0 + static_cast<std::int64_t>(across),
                         frame_.y0 + static_cast<std::int64_t>(down));
     }
 
@@ -236,6 +237,7 @@ class FrameCapture::Picture : public DeferredWrite {
     }
 
     Frame frame_;
+    TestPicture picture_;
     int pixels_ = 0; // memory pixels a line
     int lines_ = 0;  // memory lines
     std::vector<std::uint32_t> buffers_;
