@@ -4,6 +4,8 @@
 #include "core/globals.h"
 #include "input/input_check.h"
 
+#include <algorithm>
+
 namespace c812 {
 namespace {
 
@@ -20,6 +22,7 @@ constexpr int kSettleUs = 100000;
 // The active-area measurement normally ends within a frame or two.
 constexpr int kActiveAreaPolls = 1000;
 constexpr int kActiveAreaPollUs = 100;
+constexpr int kRegisterSizeMax = 0xFFFF;
 
 // Polarity class by sync level code; odd classes get the inversion.
 constexpr int kPolarityClass[16] = {-1, -1, -1, 1, -1, 2, -1, 2, -1, -1, 2, -1, 0, 3, 3, -1};
@@ -163,8 +166,11 @@ int get_input(int channel) {
     const int scan_mode = r.SCAN_MODE != 0 ? 1 : 0;
     g.SCAN_MODE_Backup[c] = scan_mode;
     r.IFORMAT = 1;
-    reset_input(channel, r.ACT_HW, r.ACT_VW, scan_mode, r.COLOR_SPEC, static_cast<int>(r.VTOTAL),
-                r.HTOTAL, 1, r.SF24, r.ASP);
+    // Likewise the active size is taken into the range of the chip's 16-bit
+    // size registers, so the window arithmetic never sees more.
+    auto fit = [](int size) { return std::clamp(size, 0, kRegisterSizeMax); };
+    reset_input(channel, fit(r.ACT_HW), fit(r.ACT_VW), scan_mode, r.COLOR_SPEC,
+                static_cast<int>(r.VTOTAL), r.HTOTAL, 1, r.SF24, r.ASP);
     return id;
 }
 

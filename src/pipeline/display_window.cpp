@@ -284,10 +284,10 @@ Scaling scaling_of(int channel, int ihw, int ivw, int ohw, int ovw) {
             panel_of(channel),
             f,
             ivf,
-            ihw > ohw,
-            ihw<ohw, ivf>
-                ovw,
-            ivf < ovw,
+            (ihw > ohw),
+            (ihw < ohw),
+            (ivf > ovw),
+            (ivf < ovw),
             size_ratio(ohw, ihw),
             size_ratio(ovw, ivf),
             g.PM_FREEZE[c] != 0};

@@ -155,15 +155,14 @@ int count(const std::string& text, const std::string& pattern) {
     return n;
 }
 
-// Every N for the first 300 requests, then every 97th (or, for a longer
-// session, a stride that keeps it to about 250 more runs) up to the last one
-// the sound run made, and one past it.
+// Every N for the first 300 requests, then every 97th up to the last one the
+// sound run made, and one past it.
 std::vector<int> sweep(int requests) {
     std::vector<int> ns;
     for (int n = 1; n <= std::min(requests, 300); ++n)
         ns.push_back(n);
-    const int stride = std::max(97, requests / 250);
-    for (int n = 300 + stride; n <= requests; n += stride)
+    constexpr int kStride = 97;
+    for (int n = 300 + kStride; n <= requests; n += kStride)
         ns.push_back(n);
     ns.push_back(requests + 1);
     return ns;

@@ -7,6 +7,9 @@
 
 #include <gmock/gmock.h>
 
+#include <climits>
+#include <utility>
+
 namespace c812::test {
 namespace {
 
@@ -225,6 +228,25 @@ TEST_F(GetInputTest, AnyScanModeButZeroIsInterlaced) {
         ASSERT_EQ(get_input(0), 0);
         EXPECT_EQ(g.PI_SCAN_MODE[0], 1);
         EXPECT_EQ(g.SCAN_MODE_Backup[0], 1);
+        build_picture(0);
+    }
+}
+
+// An interlaced row with a huge active height once overflowed the window
+// arithmetic of the build that follows identification.
+TEST_F(GetInputTest, TheActiveSizeOfTheRowIsTakenIntoTheChipsRange) {
+    const std::pair<int, int> cases[] = {{1370230783, 0xFFFF}, {-5, 0}, {INT_MAX, 0xFFFF}};
+    for (auto [size, taken] : cases) {
+        SCOPED_TRACE(size);
+        ModeRow odd = row_1080p60();
+        odd.scan_mode = 1;
+        odd.act_hw = size;
+        odd.act_vw = size;
+        load_mode_table({odd});
+        ASSERT_EQ(get_input(0), 0);
+        EXPECT_EQ(g.PI_ACT_HW[0], taken);
+        EXPECT_EQ(g.PI_ACT_VW[0], taken);
+        EXPECT_EQ(g.imode[0].ACT_VW, size) << "the row keeps what the file gave";
         build_picture(0);
     }
 }
