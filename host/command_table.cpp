@@ -485,7 +485,7 @@ const ModeField kModeFields[] = {
     {"vstart", "ACT_VST", 27, 1},  {"hsync", "HS_W", 29, 1},
     {"vsync", "VS_W", 31, 1},      {"hpol", "HS_POL", 33, 1},
     {"vpol", "VS_POL", 35, 1},     {"pclk", "PCLK", 37, 100},
-    {"iformat", "IFORMAT", 39, 1}, {"color-spec", "COLOR_SPEC", 41, 1},
+    {"iformat", "IFORMAT", 39, 1}, {"color-standard", "COLOR_SPEC", 41, 1},
     {"sf24", "SF24", 43, 1},       {"interlaced", "SCAN_MODE", 45, 1},
 };
 
