@@ -7,16 +7,6 @@
 namespace c812::host {
 namespace {
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 int sign_extend_16(int v) {
     return v >= 0x8000 ? v - 0x10000 : v;
 }
@@ -45,8 +35,8 @@ std::optional<Reply> decode_reply(std::string_view line) {
         return std::nullopt;
     reply.is_ack = false;
     for (std::size_t i = 0; i < link::kReplyBytes; ++i) {
-        int high = hex_digit(rest[2 * i]);
-        int low = hex_digit(rest[2 * i + 1]);
+        int high = link::hex_digit(rest[2 * i]);
+        int low = link::hex_digit(rest[2 * i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         reply.bytes[i] = static_cast<std::uint8_t>(high * 16 + low);

@@ -1,5 +1,5 @@
 // What travels on the host line, shared by the board and the host tool: the
-// frame header, the reply prefix and the upload stream layout.
+// frame header, the reply prefix, hex digits and the upload stream layout.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +11,17 @@ inline constexpr std::size_t kFrameBytes = 8;
 // The acknowledgement is the prefix alone; a data reply adds four bytes.
 inline constexpr char kReplyPrefix[] = ":FRVC06";
 inline constexpr std::size_t kReplyBytes = 4;
+
+// The value of one hex digit of a frame or reply; -1 for any other character.
+inline constexpr int hex_digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 // Upload stream: 1024-byte blocks; the first starts with a 128-byte header
 // holding the file size (big-endian, 32 bits) and the byte sum of the file

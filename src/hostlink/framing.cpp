@@ -8,6 +8,7 @@
 #include "hostlink/snapshot_command.h"
 #include "update/firmware_update.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace c812 {
@@ -35,14 +36,9 @@ void receive_upload_blocks() {
 
 } // namespace
 
+// A character that is no hex digit decodes as 0: frames are not validated.
 int ASCII_2_INT(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
+    return std::max(link::hex_digit(c), 0);
 }
 
 std::uint8_t HexCharToByte(const char* text) {
