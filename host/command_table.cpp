@@ -1,5 +1,7 @@
 #include "command_table.h"
 
+#include "named.h"
+
 #include <charconv>
 #include <cstdio>
 
@@ -553,19 +555,11 @@ std::span<const ModeField> mode_fields() {
 }
 
 const Setting* find_setting(std::string_view name) {
-    for (const Setting& s : settings()) {
-        if (s.name == name)
-            return &s;
-    }
-    return nullptr;
+    return find_named(settings(), name);
 }
 
 const Action* find_action(std::string_view name) {
-    for (const Action& a : kActions) {
-        if (a.name == name)
-            return &a;
-    }
-    return nullptr;
+    return find_named(actions(), name);
 }
 
 namespace proto {

@@ -1,6 +1,7 @@
 #include "register_access.h"
 
 #include "command_table.h"
+#include "named.h"
 
 #include <cstdio>
 #include <string>
@@ -40,11 +41,7 @@ std::span<const I2cDevice> i2c_devices() {
 }
 
 const I2cDevice* find_i2c_device(std::string_view name) {
-    for (const I2cDevice& d : kDevices) {
-        if (d.name == name)
-            return &d;
-    }
-    return nullptr;
+    return find_named(i2c_devices(), name);
 }
 
 std::vector<std::string> RegisterAccess::console(const std::string& line) {

@@ -2,6 +2,7 @@
 
 #include "command_table.h"
 #include "core/link_format.h"
+#include "named.h"
 
 #include <chrono>
 
@@ -33,11 +34,7 @@ std::span<const UploadKind> upload_kinds() {
 }
 
 const UploadKind* find_upload_kind(std::string_view name) {
-    for (const UploadKind& k : kKinds) {
-        if (k.name == name)
-            return &k;
-    }
-    return nullptr;
+    return find_named(upload_kinds(), name);
 }
 
 std::size_t UploadStream::blocks() const {
