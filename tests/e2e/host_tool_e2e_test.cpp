@@ -3,6 +3,7 @@
 // socat pair of pseudo-terminals by device path, and against a fake board
 // that stops acknowledging an upload.
 #include "e2e/program_runner.h"
+#include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -92,13 +93,7 @@ ToolRun run_tool(std::vector<std::string> args, bool err_on_terminal = false) {
 // A scratch directory removed with the object.
 class ScratchDir {
   public:
-    ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "c812ctl-e2e-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
+    ScratchDir() : path_(test::make_scratch_dir("c812ctl-e2e")) {}
     ~ScratchDir() {
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);

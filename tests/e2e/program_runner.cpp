@@ -1,5 +1,7 @@
 #include "e2e/program_runner.h"
 
+#include "support/scratch_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,17 +19,6 @@
 #include <unistd.h>
 
 namespace c812::e2e {
-namespace {
-
-std::filesystem::path make_scratch_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "c812-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-} // namespace
-
 void exec_program(std::string program, std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(program.data());
@@ -39,7 +30,7 @@ void exec_program(std::string program, std::vector<std::string>& args) {
 }
 
 ProgramRunner::ProgramRunner(std::vector<std::string> args, Line line)
-    : dir_(make_scratch_dir()), line_(line) {
+    : dir_(test::make_scratch_dir("c812-e2e")), line_(line) {
     std::filesystem::copy_file(C812_MODE_TABLE, dir_ / "ORVANTA_SigModeTBL.csv");
     std::filesystem::create_directory(dir_ / "home");
     start(std::move(args));

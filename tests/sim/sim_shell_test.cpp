@@ -1,8 +1,9 @@
 #include "sim/sim_shell.h"
 
+#include "support/scratch_dir.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 
 namespace c812::sim {
@@ -13,9 +14,7 @@ namespace fs = std::filesystem;
 class SimShellTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "c812-shell-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = test::make_scratch_dir("c812-shell");
         home = root / "home";
         work = root / "work";
         outside = root / "outside";

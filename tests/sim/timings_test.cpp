@@ -8,6 +8,7 @@
 #include "core/system_param.h"
 #include "input/input_check.h"
 #include "input/mode_table.h"
+#include "support/scratch_dir.h"
 #include "support/test_console.h"
 
 #include <gtest/gtest.h>
@@ -56,9 +57,7 @@ class ShippedModeTable : public ::testing::Test {
 
     // The program reads the table from its working directory.
     static void load_table() {
-        std::string pattern = (fs::temp_directory_path() / "c812_modes_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        fs::path dir = pattern;
+        const fs::path dir = test::make_scratch_dir("c812_modes");
         fs::copy_file(C812_MODE_TABLE, dir / "ORVANTA_SigModeTBL.csv");
         fs::path previous = fs::current_path();
         fs::current_path(dir);

@@ -5,27 +5,19 @@
 #include "core/param_store.h"
 #include "core/system_param.h"
 #include "input/mode_table.h"
+#include "support/scratch_dir.h"
 
-#include <cstdlib>
 #include <fstream>
-#include <stdexcept>
 
 namespace c812::test {
 namespace {
 
 constexpr const char* kModeTableFile = "ORVANTA_SigModeTBL.csv";
 
-std::filesystem::path make_scratch_dir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "c812-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 } // namespace
 
 SimBench::SimBench(Trace trace)
-    : work_dir(make_scratch_dir()), home_dir(work_dir / "home"), tracing_(trace) {
+    : work_dir(make_scratch_dir("c812-test")), home_dir(work_dir / "home"), tracing_(trace) {
     std::filesystem::create_directory(home_dir);
     std::filesystem::copy_file(C812_MODE_TABLE, work_dir / kModeTableFile);
     previous_dir_ = std::filesystem::current_path();
