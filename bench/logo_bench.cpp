@@ -41,46 +41,48 @@ struct LogoBench {
         c812::System_Init();
         c812::set_up_both_channels();
     }
+    // Runs op, keeping its requests and program time for the report.
+    template <typename Op> void measure(Op op) {
+        const std::int64_t before = devices.requests;
+        const std::int64_t start = bench.clock.now_us();
+        op();
+        requests = devices.requests - before;
+        program_us = bench.clock.now_us() - start;
+    }
+    void report(benchmark::State& state) const {
+        state.counters["requests"] = static_cast<double>(requests);
+        state.counters["program_time_us"] = static_cast<double>(program_us);
+    }
+
     c812::bench::BenchBoard bench{false};
     CountingDevices devices;
+    std::int64_t requests = 0;
+    std::int64_t program_us = 0;
 };
-
-void report(benchmark::State& state, std::int64_t requests, std::int64_t program_us) {
-    state.counters["requests"] = static_cast<double>(requests);
-    state.counters["program_time_us"] = static_cast<double>(program_us);
-}
 
 void BM_LogoCapture(benchmark::State& state) {
     LogoBench b;
-    std::int64_t requests = 0;
-    std::int64_t program_us = 0;
     for (auto _ : state) {
-        const std::int64_t before = b.devices.requests;
-        const std::int64_t start = b.bench.clock.now_us();
-        if (c812::Set_Capture_LOGO(0, 1) != 1)
-            state.SkipWithError("capture failed");
-        requests = b.devices.requests - before;
-        program_us = b.bench.clock.now_us() - start;
+        b.measure([&] {
+            if (c812::Set_Capture_LOGO(0, 1) != 1)
+                state.SkipWithError("capture failed");
+        });
     }
-    report(state, requests, program_us);
+    b.report(state);
 }
 BENCHMARK(BM_LogoCapture)->Unit(benchmark::kMillisecond);
 
 void BM_LogoLoad(benchmark::State& state) {
     LogoBench b;
     c812::Set_Capture_LOGO(0, 1);
-    std::int64_t requests = 0;
-    std::int64_t program_us = 0;
     for (auto _ : state) {
-        const std::int64_t before = b.devices.requests;
-        const std::int64_t start = b.bench.clock.now_us();
-        c812::Set_Logo_Address(c812::kLogoAddress);
-        if (c812::Set_Display_LOGO(0, 1, 1) != 1)
-            state.SkipWithError("load failed");
-        requests = b.devices.requests - before;
-        program_us = b.bench.clock.now_us() - start;
+        b.measure([&] {
+            c812::Set_Logo_Address(c812::kLogoAddress);
+            if (c812::Set_Display_LOGO(0, 1, 1) != 1)
+                state.SkipWithError("load failed");
+        });
     }
-    report(state, requests, program_us);
+    b.report(state);
 }
 BENCHMARK(BM_LogoLoad)->Unit(benchmark::kMillisecond);
 
@@ -94,18 +96,14 @@ void BM_LogoLineAfterCaptureChange(benchmark::State& state) {
                                        c812::sim::builtin_timing("1920x1080p59.94")};
     std::vector<std::uint8_t> line(1920 * 3);
     std::size_t n = 0;
-    std::int64_t requests = 0;
-    std::int64_t program_us = 0;
     for (auto _ : state) {
         b.bench.board->set_input(0, rates[++n % 2]);
-        const std::int64_t before = b.devices.requests;
-        const std::int64_t start = b.bench.clock.now_us();
-        if (!c812::readLogoLine(0, line.data(), 1920))
-            state.SkipWithError("memory port not ready");
-        requests = b.devices.requests - before;
-        program_us = b.bench.clock.now_us() - start;
+        b.measure([&] {
+            if (!c812::readLogoLine(0, line.data(), 1920))
+                state.SkipWithError("memory port not ready");
+        });
     }
-    report(state, requests, program_us);
+    b.report(state);
 }
 BENCHMARK(BM_LogoLineAfterCaptureChange)->Unit(benchmark::kMicrosecond);
 
