@@ -45,13 +45,16 @@ ToolRun run_tool(std::vector<std::string> args, bool err_on_terminal = false) {
     } else if (pipe(err_fds) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    args.insert(args.begin(), C812CTL_BINARY);
+    std::vector<char*> argv = exec_argv(args);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out_pipe[1], 1);
         dup2(err_fds[1], 2);
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
-        exec_program(C812CTL_BINARY, args);
+        execv(argv[0], argv.data());
+        _exit(127);
     }
     close(out_pipe[1]);
     close(err_fds[1]);
@@ -377,6 +380,7 @@ class SocatPair : public ::testing::Test {
 
     // Starts a program in the scratch directory, its console on line if given.
     pid_t spawn(std::vector<std::string> args, const std::filesystem::path& line) {
+        std::vector<char*> argv = exec_argv(args);
         pid_t pid = fork();
         if (pid == 0) {
             if (!line.empty()) {
@@ -388,10 +392,6 @@ class SocatPair : public ::testing::Test {
             dup2(null, 2);
             if (chdir(d.path().c_str()) != 0)
                 _exit(126);
-            std::vector<char*> argv;
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
             execv(argv[0], argv.data());
             _exit(127);
         }

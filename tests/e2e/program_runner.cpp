@@ -19,14 +19,13 @@
 #include <unistd.h>
 
 namespace c812::e2e {
-void exec_program(std::string program, std::vector<std::string>& args) {
+
+std::vector<char*> exec_argv(std::vector<std::string>& command) {
     std::vector<char*> argv;
-    argv.push_back(program.data());
-    for (std::string& a : args)
+    for (std::string& a : command)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    return argv;
 }
 
 ProgramRunner::ProgramRunner(std::vector<std::string> args, Line line)
@@ -43,7 +42,8 @@ ProgramRunner::ProgramRunner(std::vector<std::string> args, Line line, std::file
 
 void ProgramRunner::start(std::vector<std::string> args) {
     const Line line = line_;
-    args.insert(args.begin(), "--home=" + (dir_ / "home").string());
+    args.insert(args.begin(), {C812A_BINARY, "--home=" + (dir_ / "home").string()});
+    std::vector<char*> argv = exec_argv(args);
 
     int child_in = -1;
     int child_out = -1;
@@ -86,7 +86,8 @@ void ProgramRunner::start(std::vector<std::string> args) {
         }
         if (chdir(dir_.c_str()) != 0)
             _exit(126);
-        exec_program(C812A_BINARY, args);
+        execv(argv[0], argv.data());
+        _exit(127);
     }
     close(error_pipe[1]);
     if (line == Line::Pipe) {

@@ -73,8 +73,10 @@ class ProgramRunner {
     int status_ = -1;
 };
 
-// In a forked child: replaces it by program with args; exit status 127 if it cannot start.
-[[noreturn]] void exec_program(std::string program, std::vector<std::string>& args);
+// The argument vector of command (the program first) for execv, pointing
+// into command. Made before fork: the child of a test that runs threads must
+// not allocate.
+std::vector<char*> exec_argv(std::vector<std::string>& command);
 
 // A file with the given text in the temporary directory, removed with the object.
 class TempFile {
