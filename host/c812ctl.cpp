@@ -2,7 +2,10 @@
 // checked before the board is reached; then they run in the order given
 // over one connection.
 #include "board_control.h"
+#include "c812_version.h"
+#include "cli_description.h"
 #include "command_table.h"
+#include "exit_status.h"
 #include "register_access.h"
 #include "transport.h"
 #include "upload.h"
@@ -23,14 +26,6 @@ namespace c812::host {
 namespace {
 
 using nlohmann::ordered_json;
-
-enum Exit : int {
-    kOk = 0,
-    kUsage = 2,
-    kRefused = 3,
-    kNoReply = 4,
-    kNoDevice = 5,
-};
 
 // A value or request the tool or the board does not take.
 class Refused : public std::runtime_error {
@@ -545,7 +540,7 @@ ordered_json reply_json(const Reply& r) {
 int run(int argc, char** argv) {
     CLI::App app{"Controls the C812A board over its command line: named settings, status, the "
                  "mode table, registers, I2C devices and uploads."};
-    app.set_version_flag("--tool-version", "c812ctl 1.0");
+    app.set_version_flag("--version", "c812ctl " C812_VERSION);
     app.require_subcommand(1, 0);
     GlobalOptions o;
     auto* port = app.add_option("--port", o.port, "serial device of the board (e.g. /dev/ttyUSB0)");
@@ -810,6 +805,7 @@ int run(int argc, char** argv) {
     app.add_subcommand("reference", "print the reference of every command the tool knows")
         ->final_callback([&] { reference = true; });
 
+    add_generate_option(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
