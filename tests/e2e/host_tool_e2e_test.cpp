@@ -3,6 +3,7 @@
 // socat pair of pseudo-terminals by device path, and against a fake board
 // that stops acknowledging an upload.
 #include "e2e/program_runner.h"
+#include "support/debian_package.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -353,6 +354,7 @@ TEST(HostToolUpload, ABoardThatDoesNotTakeTheCommandGetsNoBlock) {
 class SocatPair : public ::testing::Test {
   protected:
     void SetUp() override {
+        REQUIRE_DEBIAN_PACKAGE(test::kSocat);
         board_end = d.path() / "board";
         host_end = d.path() / "host";
         socat = spawn({"/usr/bin/socat", "pty,raw,echo=0,link=" + board_end.string(),
