@@ -159,23 +159,42 @@ TEST(Robustness, TerminationAndHangUpEndAsQuitDoes) {
     }
 }
 
-TEST(Robustness, AnAbsentChipDeviceSaysSoOnce) {
-    TempFile board("device.chip = absent\n");
+struct DeviceFaultCase {
+    const char* name;
+    const char* board;
+    const char* error; // "HOME/" stands for the board's home directory
+};
+
+class DeviceFault : public ::testing::TestWithParam<DeviceFaultCase> {};
+
+// A missing or failing device is said once on standard error; the host line
+// stays as it was.
+TEST_P(DeviceFault, IsSaidOnceOnStandardError) {
+    const DeviceFaultCase& c = GetParam();
+    TempFile board(std::string(c.board) + "\n");
     ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock"});
     ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
     p.send("quit");
     ASSERT_EQ(p.wait_exit(), 1);
-    EXPECT_EQ(p.errors(), "/dev/C812VOD: cannot open: No such file or directory\n");
+    std::string error = c.error;
+    if (error.starts_with("HOME/"))
+        error.replace(0, 4, (p.dir() / "home").string());
+    EXPECT_EQ(p.errors(), error);
 }
 
-TEST(Robustness, AFailingChipDeviceSaysSoOnceWhenItCloses) {
-    TempFile board("device.chip = fail-after=50\n");
-    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock"});
-    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
-    p.send("quit");
-    ASSERT_EQ(p.wait_exit(), 1);
-    EXPECT_EQ(p.errors(), "/dev/C812VOD: request failed, device closed: Input/output error\n");
-}
+const DeviceFaultCase kDeviceFaults[] = {
+    {"ChipAbsent", "device.chip = absent",
+     "/dev/C812VOD: cannot open: No such file or directory\n"},
+    {"ChipFailing", "device.chip = fail-after=50",
+     "/dev/C812VOD: request failed, device closed: Input/output error\n"},
+    {"GpioAbsent", "device.gpio = absent",
+     "HOME/C81X_GPIO_Driver: cannot open: No such file or directory\n"},
+    {"GpioFailing", "device.gpio = fail-after=2",
+     "HOME/C81X_GPIO_Driver: request failed, driver closed: Input/output error\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceFault, ::testing::ValuesIn(kDeviceFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CommandLineCase {
     const char* name;
