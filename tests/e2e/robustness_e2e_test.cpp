@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -157,6 +159,32 @@ TEST(Robustness, TerminationAndHangUpEndAsQuitDoes) {
         EXPECT_EQ(p.wait_exit(), 1);
         EXPECT_NE(p.terminal_attributes().c_lflag & ECHO, 0u);
     }
+}
+
+// A host tool or socat that started the board on a pseudo-terminal dies: no
+// signal comes, the terminal only reads as hung up.
+TEST(Robustness, ATerminalWhoseHostSideClosesEndsAsQuitDoes) {
+    ProgramRunner p({"--sim", "--fast-clock"}, Line::DetachedTerminal);
+    ASSERT_TRUE(p.wait_for(":FRVC06\r\n")) << p.output();
+    p.close_terminal();
+    EXPECT_EQ(p.wait_exit(), 1);
+}
+
+// As on the board's serial console, which never ends: the loop goes on (its
+// polls of the input-change bits keep coming) until it is told to stop.
+TEST(Robustness, EndOfInputOnAPipeKeepsTheBoardRunning) {
+    ProgramRunner p({"--sim", "--fast-clock", "--trace=trace.txt"});
+    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
+    p.close_input();
+    const std::filesystem::path trace = p.dir() / "trace.txt";
+    const auto size = [&] { return std::filesystem::file_size(trace); };
+    const auto closed_at = size();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (size() < closed_at + 4096 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(size(), closed_at + 4096);
+    kill(p.pid(), SIGTERM);
+    EXPECT_EQ(p.wait_exit(), 1);
 }
 
 struct DeviceFaultCase {
