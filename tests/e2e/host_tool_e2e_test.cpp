@@ -4,6 +4,7 @@
 // mode a getty leaves), and against fake boards that stop acknowledging an
 // upload or chatter without ever answering.
 #include "e2e/program_runner.h"
+#include "support/debian_package.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -531,6 +532,7 @@ TEST(HostToolUpload, ABoardThatDoesNotTakeTheCommandGetsNoBlock) {
 class SocatPair : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
+        REQUIRE_DEBIAN_PACKAGE(test::kSocat);
         board_end = d.path() / "board";
         host_end = d.path() / "host";
         const std::string board_mode = GetParam() ? "pty,raw,echo=0,link=" : "pty,echo=0,link=";
