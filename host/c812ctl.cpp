@@ -194,8 +194,8 @@ SelectionOptions selection_options(Tool& t, CLI::App* sub) {
 // A subcommand's own value; else the one given before the subcommands;
 // else, as v4l2-ctl takes one device for the whole invocation, the one the
 // other subcommands were given, when they agree; else the default.
-int selected(const Tool& t, CLI::Option* own, int own_value, CLI::Option* global,
-             int global_value, int Selection::*member, const std::string& option) {
+int selected(const Tool& t, CLI::Option* own, int own_value, CLI::Option* global, int global_value,
+             int Selection::*member, const std::string& option) {
     if (own->count() > 0)
         return own_value;
     if (global->count() > 0)
@@ -207,8 +207,8 @@ int selected(const Tool& t, CLI::Option* own, int own_value, CLI::Option* global
             continue;
         const int v = (*other.value).*member;
         if (given && *given != v)
-            throw UsageError("subcommands were given different " + option +
-                             " values: give " + option + " before the subcommands or to each");
+            throw UsageError("subcommands were given different " + option + " values: give " +
+                             option + " before the subcommands or to each");
         given = v;
     }
     return given.value_or(Selection{}.*member);
@@ -517,8 +517,7 @@ double hertz(int hundredths) {
 }
 
 // The output's format row when the timing the board reports is that row's, else -1.
-int output_row(BoardControl& board, int row, int htotal, int vtotal, int hactive,
-                              int vactive) {
+int output_row(BoardControl& board, int row, int htotal, int vtotal, int hactive, int vactive) {
     for (const ModeRow& r : board.mode_table()) {
         if (r.row != row)
             continue;
