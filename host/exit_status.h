@@ -21,11 +21,14 @@ struct ExitStatus {
 
 inline constexpr ExitStatus kExitStatuses[] = {
     {kOk, "success"},
-    {kUsage, "the command line is wrong (unknown option or subcommand, missing --port or --sim)"},
-    {kRefused, "a value or request was refused: out of range, unknown name, a setting the board "
-               "kept at another value, a console request the board refused, an upload the "
-               "board rejected"},
-    {kNoReply, "no reply: the board did not answer within --timeout"},
+    {kUsage, "the command line is wrong (unknown option or subcommand, unsupported --baud, "
+             "missing --port or --sim, a board file the simulated board refuses)"},
+    {kRefused, "a value, file or request was refused: not a number, out of range, unknown name, "
+               "a file that cannot be read or is above the board's 64 MiB limit, a setting the "
+               "board kept at another value, a console request the board refused, an upload "
+               "the board refused (its lines are shown)"},
+    {kNoReply, "no reply: the board did not answer within --timeout of a request (also a lost "
+               "upload acknowledgement)"},
     {kNoDevice, "no device: the port cannot be opened, or the simulated board cannot be started"},
 };
 

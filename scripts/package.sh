@@ -8,7 +8,7 @@
 #                               its C812A must answer --version under qemu-arm
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh dpkg-dev lintian file g++-arm-linux-gnueabihf qemu-user
+scripts/setup.sh
 out=build/packages
 mkdir -p "$out"
 rm -f "$out"/c812ctl_*.deb "$out"/c812a-*-armhf.tar.gz
