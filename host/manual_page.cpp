@@ -48,20 +48,16 @@ std::string option_term(const CliOption& o) {
         t += (t.empty() ? "" : ", ") + bold(n);
     if (o.value.empty())
         return t;
-    if (o.value_optional)
-        return t + "[=" + italic(o.value) + "]";
-    return t + " " + italic(o.value);
+    t += o.value_optional ? "[=" + italic(o.value) + "]" : " " + italic(o.value);
+    if (o.range)
+        t += " (" + std::to_string(o.range->first) + ".." + std::to_string(o.range->second) + ")";
+    return t;
 }
 
 std::string option_text(const CliOption& o) {
     std::string t = roff(o.help);
-    std::string notes;
-    if (o.range)
-        notes = std::to_string(o.range->first) + ".." + std::to_string(o.range->second);
-    if (!o.default_value.empty())
-        notes += (notes.empty() ? "default " : ", default ") + o.default_value;
-    if (!notes.empty())
-        t += " (" + roff(notes) + ")";
+    if (!o.default_value.empty() && o.help.find("default") == std::string::npos)
+        t += " (default " + roff(o.default_value) + ")";
     return t;
 }
 
