@@ -14,12 +14,21 @@ namespace c812::e2e {
 
 enum class Line { Pipe, Terminal };
 
+// A host's whole session, on the pipe before the program starts. The loop
+// takes one line a pass as it looks for them, so with --fast-clock the run is
+// the same on every machine however fast or loaded; end it with "quit".
+struct WholeSession {
+    std::vector<std::string> lines;
+};
+
 class ProgramRunner {
   public:
     // Extra arguments follow "--home=<scratch>/home".
     ProgramRunner(std::vector<std::string> args, Line line = Line::Pipe);
     // Runs in the scratch directory an earlier runner kept (keep_dir), as it left it.
     ProgramRunner(std::vector<std::string> args, Line line, std::filesystem::path dir);
+    // On a pipe that already holds the session.
+    ProgramRunner(std::vector<std::string> args, const WholeSession& session);
     ~ProgramRunner();
     ProgramRunner(const ProgramRunner&) = delete;
     ProgramRunner& operator=(const ProgramRunner&) = delete;
@@ -55,7 +64,7 @@ class ProgramRunner {
 
   private:
     bool read_some(std::chrono::milliseconds timeout);
-    void start(std::vector<std::string> args);
+    void start(std::vector<std::string> args, const std::string& session = {});
 
     std::filesystem::path dir_;
     Line line_;
