@@ -39,22 +39,16 @@ std::size_t count_lines(const std::vector<std::string>& trace, const std::string
     return static_cast<std::size_t>(std::count(trace.begin(), trace.end(), line));
 }
 
-// Memory colours, a layout change, the histogram and bank dumps (which leave
-// the timer running, so that its ticks fall among them) while port 1 changes
-// on the timeline.
+// Memory colours, a layout change and the histogram, then program time with
+// the timer running while port 1 changes on the timeline.
 std::vector<std::string> busy_session() {
-    std::vector<std::string> lines = {
-        frame(0x95, 26, 1),       // histogram of channel 0 on
-        frame(0x80, 10, 0, 128),  // memory colour: blue 128, a row a pass
-        frame(0x6B, 0, 2, 23),    // dual output
-        frame(0x74, 0, 12),       // output 1 to 1920x1080p50
-        frame(0x80, 10, 2, 200)}; // memory colour: skin 200
-    for (int i = 0; i < 250; ++i)
-        lines.push_back("read C812A BANK23");
-    lines.push_back(frame(0x6B, 8, 1));
-    lines.push_back(frame(0x73, 1));
-    lines.push_back("quit");
-    return lines;
+    return joined({{frame(0x95, 26, 1),       // histogram of channel 0 on
+                    frame(0x80, 10, 0, 128),  // memory colour: blue 128, a row a pass
+                    frame(0x6B, 0, 2, 23),    // dual output
+                    frame(0x74, 0, 12),       // output 1 to 1920x1080p50
+                    frame(0x80, 10, 2, 200)}, // memory colour: skin 200
+                   program_time_lines(1'600'000),
+                   {frame(0x6B, 8, 1), frame(0x73, 1), "quit"}});
 }
 
 struct RunResult {

@@ -228,19 +228,15 @@ TEST(OutputFormat, CustomTimingFieldByFieldThenSetAll) {
 
 TEST(Freeze, StopsReidentificationOfTheChannelUntilUnfrozen) {
     TempFile board("at 7 input.0 = 1280x720p50\n");
-    // Bank dumps leave the input-check timer running: each takes 128 requests
-    // of program time, so 600 of them pass the event and several input checks.
-    std::vector<std::string> session = {frame(0x6B, 8, 0), marker_frame(0), frame(0x79, 0, 2),
-                                        marker_frame(1)};
-    session.insert(session.end(), 600, "read C812A BANK23");
-    session.push_back(frame(0x73, 1));
-    // Unfrozen, the next tick re-identifies the channel.
-    session.push_back(frame(0x79, 0, 0));
-    session.insert(session.end(), 500, "read C812A BANK23");
-    session.push_back(frame(0x73, 1));
-    session.push_back("quit");
+    // Frozen past the event and several input checks; unfrozen, the next
+    // tick re-identifies the channel.
     ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt"},
-                    WholeSession{session});
+                    WholeSession{joined(
+                        {{frame(0x6B, 8, 0), marker_frame(0), frame(0x79, 0, 2), marker_frame(1)},
+                         program_time_lines(3'800'000),
+                         {frame(0x73, 1), frame(0x79, 0, 0)},
+                         program_time_lines(3'200'000),
+                         {frame(0x73, 1), "quit"}})});
     ASSERT_EQ(p.wait_exit(), 1);
     const std::string frozen = word_reply(mode_row("1920x1080p60")) + "\n";
     const std::string after = word_reply(mode_row("1280x720p50")) + "\n";

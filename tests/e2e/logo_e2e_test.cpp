@@ -117,11 +117,9 @@ TEST_F(LogoE2eTest, ShowingKeepsTheSignalIdAt11AndHidingGivesTheInputBack) {
     ASSERT_NE(logo_command(0, 1).find("write data end"), std::string::npos);
     EXPECT_NE(logo_command(2, 1).find("display_LOGO 0\n"), std::string::npos);
     EXPECT_EQ(p.query(frame(0x73, 1)), word_reply(11));
-    // Input checks and identifications go on: the ID stays. Bank dumps leave
-    // the timer running; 400 of them, 128 requests each, take over two
-    // seconds of program time, so a tick falls among them.
-    for (int i = 0; i < 400; ++i)
-        p.send("read C812A BANK23");
+    // Input checks and identifications go on: the ID stays.
+    for (const std::string& line : program_time_lines(2'500'000))
+        p.send(line);
     EXPECT_EQ(p.query(frame(0x73, 1)), word_reply(11));
     EXPECT_NE(logo_command(2, 0).find("no display_LOGO 0\n"), std::string::npos);
 }

@@ -26,13 +26,11 @@ TEST(Picture, StartUpBuildsBothChannelsInPictureInPicture) {
 
 TEST(Picture, ReplacingPort0sSignalRebuildsChannel0Once) {
     TempFile board("at 8 input.0 = 1280x720p50\n");
-    // Bank dumps leave the input-check timer running: each takes 128 requests
-    // of program time, so 800 of them pass the event and the ticks after it.
-    std::vector<std::string> session(800, "read C812A BANK23");
-    session.push_back(frame(0x73, 1));
-    session.push_back("quit");
-    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt"},
-                    WholeSession{session});
+    // Start-up (about 5.7 s of program time) and these lines pass the event
+    // and the ticks after it.
+    ProgramRunner p(
+        {"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt"},
+        WholeSession{joined({program_time_lines(5'100'000), {frame(0x73, 1), "quit"}})});
     ASSERT_EQ(p.wait_exit(), 1);
     EXPECT_NE(p.output().find(word_reply(mode_row("1280x720p50")) + "\n"), std::string::npos);
     const std::vector<std::string> trace = lines_of(p.dir() / "trace.txt");

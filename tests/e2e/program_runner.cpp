@@ -1,5 +1,6 @@
 #include "e2e/program_runner.h"
 
+#include "sim/board_file.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +323,19 @@ std::string indexed_reply(int b4, int value) {
     std::snprintf(text, sizeof text, ":FRVC0601%02x%02x%02x", b4, value & 0xFF,
                   (value >> 8) & 0xFF);
     return text;
+}
+
+std::vector<std::string> program_time_lines(std::int64_t us) {
+    constexpr std::int64_t kDumpUs = 128 * sim::kDefaultRequestUs;
+    return std::vector<std::string>(static_cast<std::size_t>((us + kDumpUs - 1) / kDumpUs),
+                                    "read C812A BANK23");
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> lines;
+    for (const std::vector<std::string>& part : parts)
+        lines.insert(lines.end(), part.begin(), part.end());
+    return lines;
 }
 
 std::vector<std::string> lines_of(const std::filesystem::path& path) {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
 #include <termios.h>
@@ -113,6 +115,12 @@ std::string frame(int group, int function, int b4 = 0, int b5 = 0, int b6 = 0);
 // Data replies in the word and indexed layouts.
 std::string word_reply(int value);
 std::string indexed_reply(int b4, int value);
+// Lines that move program time on by at least us without restarting the
+// input-check timer, so that its ticks and the board's timeline events fall
+// among them: bank dumps of the register console, 128 requests each.
+std::vector<std::string> program_time_lines(std::int64_t us);
+// The parts' lines one after the other.
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts);
 // The lines of a file the program wrote (its trace).
 std::vector<std::string> lines_of(const std::filesystem::path& path);
 

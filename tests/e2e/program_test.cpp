@@ -124,14 +124,11 @@ TEST(Program, TraceShowsBankBookkeepingAndStartUpOrder) {
 TEST(Program, ATimelineEventReidentifiesChannel0) {
     TempFile board("input.0 = 1920x1080p60\n"
                    "at 8 input.0 = 1280x720p60\n");
-    // Bank dumps leave the input-check timer running: 800 of them, 128
-    // requests each, take the program's clock past the event.
-    std::vector<std::string> session = {frame(0x73, 1)};
-    session.insert(session.end(), 800, "read C812A BANK23");
-    session.push_back(frame(0x73, 1));
-    session.push_back("quit");
-    ProgramRunner run({"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt"},
-                      WholeSession{session});
+    // Start-up (about 5.7 s of program time) and the lines pass the event.
+    ProgramRunner run(
+        {"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt"},
+        WholeSession{
+            joined({{frame(0x73, 1)}, program_time_lines(5'100'000), {frame(0x73, 1), "quit"}})});
     ASSERT_EQ(run.wait_exit(), 1);
     const std::size_t dumps = run.output().find("\r\nBANK23\r\n");
     EXPECT_NE(run.output().substr(0, dumps).find(word_reply(mode_row("1920x1080p60")) + "\n"),

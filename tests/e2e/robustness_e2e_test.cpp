@@ -58,14 +58,11 @@ TEST(Robustness, TheHostSelectsTheInputOfChannel0) {
 TEST(Robustness, ASignalLostSoonAfterStartUpBlanksTheChannel) {
     TempFile board("input.0 = 720x480i59.94\n"
                    "at 8 input.0 = none\n");
-    // Bank dumps leave the input-check timer running: 800 of them, 128
-    // requests each, take the program's clock past the loss.
-    std::vector<std::string> session = {frame(0x73, 1), "read C812A BANK5"};
-    session.insert(session.end(), 800, "read C812A BANK23");
-    for (const std::string& line :
-         {frame(0x73, 1), std::string("read C812A BANK5"), std::string("quit")})
-        session.push_back(line);
-    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock"}, WholeSession{session});
+    // Start-up (about 5.7 s of program time) and the lines pass the loss.
+    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock"},
+                    WholeSession{joined({{frame(0x73, 1), "read C812A BANK5"},
+                                         program_time_lines(5'100'000),
+                                         {frame(0x73, 1), "read C812A BANK5", "quit"}})});
     ASSERT_EQ(p.wait_exit(), 1);
     int row = mode_row("720x480i59.94");
     ASSERT_GE(row, 0);
