@@ -131,6 +131,7 @@ struct Tool {
     std::vector<SelectionOptions> selections; // of every subcommand that has them
     std::vector<Planned> planned;
     bool reference = false;
+    bool queries_only = false;
 };
 
 long number(const std::string& text, long lo, long hi, const std::string& what) {
@@ -1016,8 +1017,11 @@ void add_raw(Tool& t) {
 }
 
 void add_reference(Tool& t) {
-    t.app.add_subcommand("reference", "print the reference of every command the tool knows")
-        ->final_callback([&t] { t.reference = true; });
+    auto* sub =
+        t.app.add_subcommand("reference", "print the reference of every command the tool knows");
+    sub->add_flag("--queries", t.queries_only,
+                  "print the table of queries of docs/protocol.md instead");
+    sub->final_callback([&t] { t.reference = true; });
 }
 
 // Every subcommand, in the order of the help.
@@ -1119,7 +1123,7 @@ int run(int argc, char** argv) {
     }
     t.o.sim = t.sim->count() > 0;
     if (t.reference) {
-        std::fputs(reference_text().c_str(), stdout);
+        std::fputs((t.queries_only ? query_table_text() : reference_text()).c_str(), stdout);
         if (t.planned.empty())
             return kOk;
     }
