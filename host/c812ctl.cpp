@@ -126,6 +126,7 @@ struct Tool {
     std::vector<SelectionOptions> selections; // of every subcommand that has them
     std::vector<Planned> planned;
     bool reference = false;
+    bool queries_only = false;
 };
 
 long number(const std::string& text, long lo, long hi, const std::string& what) {
@@ -511,103 +512,72 @@ double hertz(int hundredths) {
     return hundredths / 100.0;
 }
 
-// The output's format row when the timing the board reports is that row's, else -1.
-int output_row(BoardControl& board, int row, int htotal, int vtotal, int hactive, int vactive) {
-    for (const ModeRow& r : board.mode_table()) {
-        if (r.row != row)
-            continue;
-        const bool interlaced = r.field("interlaced") == 1;
-        const int frame_lines = interlaced ? 2 * r.field("height") : r.field("height");
-        if (r.field("htotal") == htotal && r.field("width") == hactive && frame_lines == vactive &&
-            vtotal > 0)
-            return row;
-    }
-    return -1;
-}
-
 ordered_json status(BoardControl& board, bool json) {
+    const BoardStatus st = board.status();
     const Setting& input = *find_setting("input");
-    const Setting& signal = *find_setting("signal-id");
-    const Setting& rate = *find_setting("field-rate");
     const Setting& layout = *find_setting("layout");
-    const Setting& genlock = *find_setting("genlock-type");
+    auto optional = [](const auto& v, auto convert) {
+        return v ? ordered_json(convert(*v)) : ordered_json();
+    };
+    auto same = [](int v) { return v; };
     ordered_json j;
-    j["firmware"] = board.version();
-    std::vector<std::optional<int>> sys = board.get({&layout, &genlock}, {});
-    j["layout"] = sys[0] ? ordered_json(format_value(layout, *sys[0])) : ordered_json();
-    j["genlock-type"] = sys[1] ? ordered_json(*sys[1]) : ordered_json();
-    for (int ch = 0; ch < 2; ++ch) {
-        std::vector<std::optional<int>> v = board.get({&input, &signal, &rate}, {ch, 1});
-        const bool has_signal = v[1] && *v[1] >= 0;
-        ordered_json c = {{"channel", ch},
-                          {"input", v[0] ? ordered_json(format_value(input, *v[0])) : nullptr},
-                          {"signal", has_signal}};
-        c["signal-id"] = has_signal ? ordered_json(*v[1]) : ordered_json();
-        c["format"] = has_signal ? ordered_json(board.format_name(*v[1])) : ordered_json();
-        c["field-rate"] = has_signal && v[2] ? ordered_json(hertz(*v[2])) : ordered_json();
-        j["channels"].push_back(c);
+    j["firmware"] = st.firmware;
+    j["layout"] = optional(st.layout, [&](int v) { return format_value(layout, v); });
+    j["genlock-type"] = optional(st.genlock_type, same);
+    j["channels"] = ordered_json::array();
+    for (const ChannelStatus& c : st.channels) {
+        j["channels"].push_back(
+            {{"channel", c.channel},
+             {"input", optional(c.input, [&](int v) { return format_value(input, v); })},
+             {"signal", c.signal_id.has_value()},
+             {"signal-id", optional(c.signal_id, same)},
+             {"format", c.signal_id ? ordered_json(c.format) : ordered_json()},
+             {"field-rate", optional(c.field_rate, hertz)}});
     }
-    const char* timing_names[] = {"output-format",    "timing-htotal",  "timing-vtotal",
-                                  "timing-hactive",   "timing-vactive", "timing-rate",
-                                  "timing-interlaced"};
-    std::vector<const Setting*> timing;
-    for (const char* n : timing_names)
-        timing.push_back(find_setting(n));
-    for (int out = 1; out <= 2; ++out) {
-        std::vector<std::optional<int>> v = board.get(timing, {0, out});
-        const int htotal = v[1].value_or(0);
-        const int vtotal = v[2].value_or(0);
-        const int hactive = v[3].value_or(0);
-        const int vactive = v[4].value_or(0);
-        // A board answers row 0 for a format never set; only a row whose
-        // timing is the one in force is named.
-        const int row = v[0] ? output_row(board, *v[0], htotal, vtotal, hactive, vactive) : -1;
-        ordered_json o = {{"output", out}};
-        o["format-row"] = row >= 0 ? ordered_json(row) : ordered_json();
-        o["format"] = row >= 0 ? ordered_json(board.format_name(row)) : ordered_json();
-        o["htotal"] = htotal;
-        o["vtotal"] = vtotal;
-        o["hactive"] = hactive;
-        o["vactive"] = vactive;
-        o["rate"] = v[5] && *v[5] > 0 ? ordered_json(hertz(*v[5])) : ordered_json();
-        o["interlaced"] = v[6].value_or(0) != 0;
-        j["outputs"].push_back(o);
+    j["outputs"] = ordered_json::array();
+    for (const OutputStatus& o : st.outputs) {
+        j["outputs"].push_back({{"output", o.output},
+                                {"format-row", optional(o.format_row, same)},
+                                {"format", o.format_row ? ordered_json(o.format) : ordered_json()},
+                                {"htotal", o.htotal},
+                                {"vtotal", o.vtotal},
+                                {"hactive", o.hactive},
+                                {"vactive", o.vactive},
+                                {"rate", optional(o.rate, hertz)},
+                                {"interlaced", o.interlaced}});
     }
     if (json)
         return j;
-    std::printf("firmware:   %s\nlayout:     %s\ngenlock:    %s\n",
-                j["firmware"].get<std::string>().c_str(),
-                j["layout"].is_null() ? "(no answer)" : j["layout"].get<std::string>().c_str(),
-                j["genlock-type"] == 1 ? "multi-sync circuit" : "no multi-sync circuit");
-    for (const auto& c : j["channels"]) {
-        std::string input_name =
-            c["input"].is_null() ? "(no answer)" : c["input"].get<std::string>();
-        if (!c["signal"].get<bool>()) {
-            std::printf("channel %d:  input %s, no signal\n", c["channel"].get<int>(),
-                        input_name.c_str());
-            continue;
+    std::printf("firmware:   %s\nlayout:     %s\ngenlock:    %s\n", st.firmware.c_str(),
+                st.layout ? format_value(layout, *st.layout).c_str() : "(no answer)",
+                st.genlock_type == 1 ? "multi-sync circuit" : "no multi-sync circuit");
+    for (const ChannelStatus& c : st.channels) {
+        std::string text =
+            "input " + (c.input ? format_value(input, *c.input) : std::string("(no answer)"));
+        if (!c.signal_id) {
+            text += ", no signal";
+        } else {
+            text += ", signal " + std::to_string(*c.signal_id);
+            if (!c.format.empty())
+                text += " (" + c.format + ")";
+            if (c.field_rate) {
+                char rate[32];
+                std::snprintf(rate, sizeof rate, ", field rate %.2f Hz", hertz(*c.field_rate));
+                text += rate;
+            }
         }
-        std::string format = c["format"].get<std::string>();
-        char rate_text[32] = "";
-        if (!c["field-rate"].is_null())
-            std::snprintf(rate_text, sizeof rate_text, ", field rate %.2f Hz",
-                          c["field-rate"].get<double>());
-        std::printf("channel %d:  input %s, signal %d%s%s\n", c["channel"].get<int>(),
-                    input_name.c_str(), c["signal-id"].get<int>(),
-                    format.empty() ? "" : (" (" + format + ")").c_str(), rate_text);
+        std::printf("channel %d:  %s\n", c.channel, text.c_str());
     }
-    for (const auto& o : j["outputs"]) {
-        std::string format = o["format-row"].is_null()
-                                 ? std::string("format not set")
-                                 : "format " + std::to_string(o["format-row"].get<int>()) + " (" +
-                                       o["format"].get<std::string>() + ")";
-        char rate_text[32] = "rate not reported";
-        if (!o["rate"].is_null())
-            std::snprintf(rate_text, sizeof rate_text, "%.2f Hz", o["rate"].get<double>());
-        std::printf("output %d:   %s, %dx%d total, %dx%d active, %s, %s\n", o["output"].get<int>(),
-                    format.c_str(), o["htotal"].get<int>(), o["vtotal"].get<int>(),
-                    o["hactive"].get<int>(), o["vactive"].get<int>(), rate_text,
-                    o["interlaced"].get<bool>() ? "interlaced" : "progressive");
+    for (const OutputStatus& o : st.outputs) {
+        std::string format = o.format_row
+                                 ? "format " + std::to_string(*o.format_row) + " (" + o.format + ")"
+                                 : std::string("format not set");
+        char rate[32] = "rate not reported";
+        if (o.rate)
+            std::snprintf(rate, sizeof rate, "%.2f Hz", hertz(*o.rate));
+        std::printf("output %d:   %s, %dx%d total, %dx%d active, %s, %s\n", o.output,
+                    format.c_str(), o.htotal, o.vtotal, o.hactive, o.vactive, rate,
+                    o.interlaced ? "interlaced" : "progressive");
     }
     return nullptr;
 }
@@ -1011,8 +981,11 @@ void add_raw(Tool& t) {
 }
 
 void add_reference(Tool& t) {
-    t.app.add_subcommand("reference", "print the reference of every command the tool knows")
-        ->final_callback([&t] { t.reference = true; });
+    auto* sub =
+        t.app.add_subcommand("reference", "print the reference of every command the tool knows");
+    sub->add_flag("--queries", t.queries_only,
+                  "print the table of queries of docs/protocol.md instead");
+    sub->final_callback([&t] { t.reference = true; });
 }
 
 // Every subcommand, in the order of the help.
@@ -1115,7 +1088,7 @@ int run(int argc, char** argv) {
     }
     t.o.sim = t.sim->count() > 0;
     if (t.reference) {
-        std::fputs(reference_text().c_str(), stdout);
+        std::fputs((t.queries_only ? query_table_text() : reference_text()).c_str(), stdout);
         if (t.planned.empty())
             return kOk;
     }
