@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "c812_version.h"
 #include "color/clrm_table.h"
 #include "color/color_space.h"
 #include "color/gamma.h"
@@ -59,10 +60,10 @@ int C81x_VIOC_Init() {
 }
 
 int Get_C81X_Version_H() {
-    return 1;
+    return C812_VERSION_MAJOR;
 }
 int Get_C81X_Version_L() {
-    return 95;
+    return C812_VERSION_MINOR;
 }
 
 void set_evb() {
