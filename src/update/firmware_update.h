@@ -3,6 +3,7 @@
 // 128-byte header (file size, checksum), verified and installed in one step.
 #pragma once
 
+#include "core/link_format.h"
 #include "core/module_state.h"
 
 namespace c812 {
@@ -13,7 +14,7 @@ inline constexpr int kUploadModeTable = 1;
 inline constexpr int kUploadGpioModule = 2;
 
 // Largest file the board takes; a header announcing more is refused.
-inline constexpr int kUploadMaxFileSize = 64 * 1024 * 1024;
+inline constexpr int kUploadMaxFileSize = static_cast<int>(link::kUploadMaxFileSize);
 // An upload with no byte arriving for this long is abandoned.
 inline constexpr int kUploadIdleLimitMs = 10000;
 
@@ -30,7 +31,8 @@ void Firmware_Update_Abandon(const char* reason);
 int Firmware_C812A_Update_End_Check();
 int Format_TBL_C812A_Update_End_Check();
 int GPIO_Driver_C812A_Update_End_Check();
-// Removes upload files a previous run left behind.
+// Removes upload files a previous run left behind: the temporary files and
+// the logs' temporary names.
 void Clear_Temp_File();
 void Firmware_Update_Variable_Init();
 
