@@ -201,7 +201,7 @@ const MessageCase kMessageCases[] = {
     {"NotANumber", {"--sim", "set", "brightness-r=abc"}, 3, "'abc' is not a number"},
     {"OutOfRange", {"--sim", "set", "brightness-r=-3000"}, 3, "out of range (-2048..2047)"},
     {"UnsupportedBaud", {"--port", "/dev/null", "--baud", "123", "version"}, 2, "115200"},
-    {"RegisterWidthThree", {"--sim", "reg", "read", "0x17", "0x40", "3"}, 3, "1, 2 or 4"},
+    {"RegisterWidthThree", {"--sim", "reg", "read", "0x17", "0x40", "3"}, 3, "1, 2 or 4 bytes"},
     {"UploadOfADirectory", {"--sim", "upload", "table", "/tmp"}, 3, "/tmp is a directory"},
     {"UploadOfAMissingFile", {"--sim", "upload", "table", "/c812-none"}, 3, "cannot read"},
     {"BadBoardFile", {"--sim=/c812-none.board", "version"}, 2, "cannot read board file"},
