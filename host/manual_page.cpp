@@ -11,20 +11,22 @@
 namespace c812::host {
 namespace {
 
-// Text for a roff line: backslashes and minus signs kept as typed, no
-// request taken from a leading dot or quote.
+// Text for roff: backslashes and minus signs kept as typed, no request
+// taken from a line that starts with a dot or quote.
 std::string roff(std::string_view text) {
     std::string out;
+    bool line_start = true;
     for (char c : text) {
+        if (line_start && (c == '.' || c == '\''))
+            out += "\\&";
         if (c == '\\')
             out += "\\e";
         else if (c == '-')
             out += "\\-";
         else
             out += c;
+        line_start = c == '\n';
     }
-    if (!out.empty() && (out[0] == '.' || out[0] == '\''))
-        out.insert(0, "\\&");
     return out;
 }
 
