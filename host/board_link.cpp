@@ -25,6 +25,8 @@ std::optional<std::string> BoardLink::next_line(std::chrono::milliseconds timeou
             pending_.erase(0, end + 1);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
+            if (observer_)
+                observer_(line);
             return line;
         }
         auto now = std::chrono::steady_clock::now();

@@ -8,6 +8,7 @@
 #include "transport.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -44,6 +45,10 @@ class BoardLink {
     // The next line from the board; nothing when none came within timeout.
     std::optional<std::string> next_line(std::chrono::milliseconds timeout);
     void send_raw(std::string_view bytes) { transport_.write(bytes); }
+    // Sees every line as it is read, replies included (the panel's log).
+    void observe_lines(std::function<void(const std::string&)> observer) {
+        observer_ = std::move(observer);
+    }
 
     // Selection that later channel and output commands act on; sent only
     // when it changes.
@@ -60,6 +65,7 @@ class BoardLink {
     std::chrono::milliseconds timeout_;
     std::string pending_;
     std::optional<Reply> version_;
+    std::function<void(const std::string&)> observer_;
     int channel_ = -1;
     int output_ = -1;
 };

@@ -6,6 +6,7 @@
 #include "register_access.h"
 #include "transport.h"
 #include "upload.h"
+#include "web_server.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -71,6 +72,11 @@ class Connection {
             control_ = std::make_unique<BoardControl>(*link_);
         }
         return *control_;
+    }
+    // The simulated board's working directory; empty for a real board.
+    std::filesystem::path sim_dir() const {
+        const auto* board = dynamic_cast<const SimulatedBoard*>(transport_.get());
+        return board != nullptr ? board->work_dir() : std::filesystem::path();
     }
 
   private:
@@ -802,6 +808,29 @@ int run(int argc, char** argv) {
                             std::printf("reply %02x %02x %02x %02x\n", x.bytes[0], x.bytes[1],
                                         x.bytes[2], x.bytes[3]);
                     }
+                });
+            });
+        });
+    }
+    {
+        auto* sub =
+            app.add_subcommand("serve", "the control panel in a browser (docs/web-panel.md)");
+        auto http = std::make_shared<std::string>(kDefaultHttpAddress);
+        sub->add_option("--http", *http,
+                        "ADDR:PORT to listen on; an address other than loopback needs the token "
+                        "printed at start")
+            ->capture_default_str()
+            ->check([](const std::string& text) {
+                std::string error;
+                return parse_http_address(text, error) ? std::string() : error;
+            });
+        sub->final_callback([&, http] {
+            makers.push_back([&, http] {
+                std::string error;
+                HttpAddress address = *parse_http_address(*http, error);
+                return Step([address](Connection& c) {
+                    BoardControl& board = c.board();
+                    serve_panel(board, c.sim_dir(), address);
                 });
             });
         });

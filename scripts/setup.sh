@@ -2,7 +2,10 @@
 # Installs the Debian packages that building and testing need, when missing.
 set -euo pipefail
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libcli11-dev
-          nlohmann-json3-dev socat "$@")
+          nlohmann-json3-dev socat
+          libcpp-httplib-dev pkg-config
+          chromium chromium-driver python3-selenium
+          "$@")
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
