@@ -1,5 +1,6 @@
 #include "web_api.h"
 
+#include "board_report.h"
 #include "register_access.h"
 #include "transport.h"
 
@@ -38,18 +39,22 @@ ordered_json natural(const Setting& s, int value) {
     return s.type == Type::Hundredths ? ordered_json(value / 100.0) : ordered_json(value);
 }
 
-std::string_view group_of(const Setting& s) {
+// The groups of c812ctl list, in its order.
+constexpr std::string_view kGroups[] = {"Channel settings", "Output settings", "Board settings",
+                                        "Read-only values"};
+
+std::size_t group_of(const Setting& s) {
     if (!s.settable())
-        return "Read-only values";
+        return 3;
     switch (s.scope) {
     case Scope::Channel:
-        return "Channel settings";
+        return 0;
     case Scope::Output:
-        return "Output settings";
+        return 1;
     case Scope::System:
         break;
     }
-    return "Board settings";
+    return 2;
 }
 
 } // namespace
@@ -77,62 +82,9 @@ WebApi::~WebApi() {
     board_.link().observe_lines(nullptr);
 }
 
-ordered_json WebApi::value_json(const Setting& s, int value) {
-    switch (s.type) {
-    case Type::Bool:
-        return value != 0;
-    case Type::Menu:
-        return format_value(s, value);
-    case Type::Hundredths:
-        return value / 100.0;
-    case Type::Format:
-        return {{"row", value}, {"name", board_.format_name(value)}};
-    case Type::Int:
-        break;
-    }
-    return value;
-}
-
 ordered_json WebApi::status() {
-    const Setting& input = *find_setting("input");
-    const Setting& signal = *find_setting("signal-id");
-    const Setting& rate = *find_setting("field-rate");
-    const Setting& layout = *find_setting("layout");
-    const Setting& genlock = *find_setting("genlock-type");
-    ordered_json j;
-    j["firmware"] = board_.version();
-    std::vector<std::optional<int>> sys = board_.get({&layout, &genlock}, {});
-    j["layout"] = sys[0] ? ordered_json(format_value(layout, *sys[0])) : ordered_json();
-    j["genlock-type"] = sys[1] ? ordered_json(*sys[1]) : ordered_json();
+    ordered_json j = status_json(board_);
     j["pictures"] = !picture_dir_.empty();
-    for (int ch = 0; ch < 2; ++ch) {
-        std::vector<std::optional<int>> v = board_.get({&input, &signal, &rate}, {ch, 1});
-        const int id = v[1].value_or(-1);
-        j["channels"].push_back(
-            {{"channel", ch},
-             {"input", v[0] ? ordered_json(format_value(input, *v[0])) : ordered_json()},
-             {"signal", id >= 0},
-             {"signal-id", id},
-             {"format", id >= 0 ? ordered_json(board_.format_name(id)) : ordered_json()},
-             {"field-rate", v[2] ? ordered_json(*v[2] / 100.0) : ordered_json()}});
-    }
-    const char* timing_names[] = {"output-format",    "timing-htotal",  "timing-vtotal",
-                                  "timing-hactive",   "timing-vactive", "timing-rate",
-                                  "timing-interlaced"};
-    std::vector<const Setting*> timing;
-    for (const char* n : timing_names)
-        timing.push_back(find_setting(n));
-    for (int out = 1; out <= 2; ++out) {
-        std::vector<std::optional<int>> v = board_.get(timing, {0, out});
-        ordered_json o = {
-            {"output", out},
-            {"format-row", v[0] ? ordered_json(*v[0]) : ordered_json()},
-            {"format", v[0] ? ordered_json(board_.format_name(*v[0])) : ordered_json()}};
-        for (std::size_t i = 1; i < timing.size(); ++i)
-            o[std::string(timing[i]->name.substr(7))] =
-                v[i] ? value_json(*timing[i], *v[i]) : ordered_json();
-        j["outputs"].push_back(o);
-    }
     return j;
 }
 
@@ -144,37 +96,26 @@ ordered_json WebApi::settings(const Selection& selection) {
     }
     std::vector<std::optional<int>> values = board_.get(read, selection);
     ordered_json groups = ordered_json::array();
-    auto group = [&](std::string_view name) -> ordered_json& {
-        for (ordered_json& g : groups) {
-            if (g["name"] == name)
-                return g["settings"];
-        }
+    for (std::string_view name : kGroups)
         groups.push_back({{"name", name}, {"settings", ordered_json::array()}});
-        return groups.back()["settings"];
-    };
     for (const Setting& s : host::settings()) {
-        ordered_json e = {{"name", s.name},
-                          {"help", s.help},
-                          {"scope", scope_name(s.scope)},
-                          {"type", type_name(s.type)},
-                          {"unit", s.unit},
-                          {"range", describe_range(s)},
-                          {"min", natural(s, s.min)},
-                          {"max", natural(s, s.max)},
-                          {"read-only", !s.settable()},
-                          {"readable", s.readable()},
-                          {"read-clears", s.read_clears}};
+        auto at = std::find(read.begin(), read.end(), &s);
+        const std::optional<int> v =
+            at == read.end() ? std::nullopt : values[static_cast<std::size_t>(at - read.begin())];
+        ordered_json e = setting_entry_json(board_, s, selection, v);
+        e["help"] = s.help;
+        e["min"] = natural(s, s.min);
+        e["max"] = natural(s, s.max);
+        e["read-only"] = !s.settable();
+        e["readable"] = s.readable();
+        e["read-clears"] = s.read_clears;
         if (s.type == Type::Menu) {
             ordered_json items = ordered_json::array();
             for (const MenuItem& m : s.menu)
                 items.push_back(m.name);
             e["items"] = items;
         }
-        auto it = std::find(read.begin(), read.end(), &s);
-        const std::optional<int> v =
-            it == read.end() ? std::nullopt : values[static_cast<std::size_t>(it - read.begin())];
-        e["value"] = v ? value_json(s, *v) : ordered_json();
-        group(group_of(s)).push_back(e);
+        groups[group_of(s)]["settings"].push_back(e);
     }
     return {{"channel", selection.channel}, {"output", selection.output}, {"groups", groups}};
 }
@@ -197,14 +138,14 @@ ApiResponse WebApi::put_setting(const ApiRequest& r) {
         std::optional<int> now = board_.get({&s}, r.selection).front();
         if (!now)
             throw NoReply(std::string(s.name) + ": the board's reply does not fit");
-        j["value"] = value_json(s, *now);
+        j["value"] = setting_json(board_, s, *now);
         j["read-back"] = true;
         if (read_code(s, *now) != read_code(s, value)) {
             status = 409;
             j["error"] = std::string(s.name) + ": the board kept " + format_value(s, *now);
         }
     } else {
-        j["value"] = value_json(s, value);
+        j["value"] = setting_json(board_, s, value);
         j["read-back"] = false;
     }
     events_.publish("setting", json_text(j));
@@ -215,10 +156,10 @@ ApiResponse WebApi::upload_file(const UploadKind& kind, std::string_view file) {
     if (file.empty())
         return json_response(
             400, error_json("the file is empty: the board would install an empty file"));
-    if (file.size() > kMaxUploadFile)
+    if (file.size() > kMaxUploadSize)
         return json_response(413, error_json("the file has " + std::to_string(file.size()) +
                                              " bytes; the board takes at most " +
-                                             std::to_string(kMaxUploadFile)));
+                                             std::to_string(kMaxUploadSize)));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(file.data());
     UploadStream stream = build_upload_stream({bytes, file.size()});
     int last_percent = -1;
@@ -238,9 +179,11 @@ ApiResponse WebApi::upload_file(const UploadKind& kind, std::string_view file) {
                       {"bytes", stream.file_size},
                       {"checksum", stream.checksum},
                       {"installed", result.installed},
-                      {"message", result.message}};
+                      {"board-lines", result.board_lines}};
     if (!result.installed)
-        j["error"] = "the board refused the file: " + result.message;
+        j["error"] = "the board refused the file: " + (result.board_lines.empty()
+                                                           ? std::string("it gave no reason")
+                                                           : result.board_lines.back());
     events_.publish("verdict", json_text(j));
     return json_response(result.installed ? 200 : 422, j);
 }
@@ -279,7 +222,7 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
         return json_response(200, {{"name", r.setting->name},
                                    {"channel", r.selection.channel},
                                    {"output", r.selection.output},
-                                   {"value", value_json(*r.setting, *v)}});
+                                   {"value", setting_json(board_, *r.setting, *v)}});
     }
     case Endpoint::PutSetting:
         return put_setting(r);
@@ -299,16 +242,8 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
     }
     case Endpoint::Formats: {
         ordered_json list = ordered_json::array();
-        auto fields = mode_fields();
-        for (const ModeRow& row : board_.mode_table()) {
-            ordered_json e = {{"row", row.row}, {"name", row.name()}};
-            for (std::size_t k = 0; k < fields.size(); ++k)
-                e[std::string(fields[k].name)] =
-                    fields[k].scale == 1
-                        ? ordered_json(row.fields[k])
-                        : ordered_json(static_cast<double>(row.fields[k]) / fields[k].scale);
-            list.push_back(e);
-        }
+        for (const ModeRow& row : board_.mode_table())
+            list.push_back(mode_row_json(row));
         return json_response(200, {{"formats", list}});
     }
     case Endpoint::Registers:
@@ -366,7 +301,7 @@ void WebApi::poll_lines() {
         return;
     BoardQueue::Turn turn(queue_);
     try {
-        while (board_.link().next_line(std::chrono::milliseconds(1))) {
+        while (board_.link().next_line(BoardLink::Clock::now() + std::chrono::milliseconds(1))) {
         }
     } catch (const std::exception&) {
         // A line that failed now fails the next request, which reports it.

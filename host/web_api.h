@@ -46,7 +46,6 @@ class WebApi {
   private:
     nlohmann::ordered_json status();
     nlohmann::ordered_json settings(const Selection& selection);
-    nlohmann::ordered_json value_json(const Setting& s, int value);
     ApiResponse put_setting(const ApiRequest& r);
     ApiResponse upload_file(const UploadKind& kind, std::string_view file);
     ApiResponse snapshot(int output);

@@ -60,9 +60,8 @@ struct ApiError {
 enum class BodyKind : std::uint8_t { None, Json, Upload };
 BodyKind body_kind(std::string_view method, std::string_view target);
 
-// A JSON body's bound, and the board's own bound on an uploaded file.
+// A JSON body's bound (an uploaded file's is the board's, kMaxUploadSize).
 inline constexpr std::size_t kMaxJsonBody = 16 * 1024;
-inline constexpr std::size_t kMaxUploadFile = 64 * 1024 * 1024;
 
 // The body is only looked at for JSON requests; an upload's file is not
 // parsed here.

@@ -128,7 +128,7 @@ struct WebServer::Impl {
         if (!is_loopback(address.host))
             token = random_token();
         server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-        server.set_payload_max_length(kMaxUploadFile);
+        server.set_payload_max_length(kMaxUploadSize);
         server.set_default_headers(
             {{"Cache-Control", "no-store"},
              {"X-Content-Type-Options", "nosniff"},
@@ -235,7 +235,7 @@ struct WebServer::Impl {
             refuse(res, 411, "a body needs its Content-Length");
             return HandlerResponse::Handled;
         }
-        const std::size_t limit = kind == BodyKind::Upload ? kMaxUploadFile : kMaxJsonBody;
+        const std::size_t limit = kind == BodyKind::Upload ? kMaxUploadSize : kMaxJsonBody;
         std::optional<long> length = parse_number(req.get_header_value("Content-Length"));
         if (length && (*length < 0 || static_cast<unsigned long>(*length) > limit)) {
             refuse(res, 413, "the body is larger than " + std::to_string(limit) + " bytes");

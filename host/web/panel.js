@@ -96,9 +96,10 @@ async function send(s, value) {
   if (r.body.value !== undefined) showValue(s, r.body.value);
   else showValue(s, s.value);
   if (!r.ok) {
-    const why = (r.body.error || 'refused') + (r.body.range ? ' (range ' + r.body.range + ')' : '');
+    let why = r.body.error || 'refused';
+    if (r.body.range && !why.includes(r.body.range)) why += ' (range ' + r.body.range + ')';
     s.error.textContent = why;
-    showMessage(s.name + ': ' + why);
+    showMessage(why.startsWith(s.name) ? why : s.name + ': ' + why);
     return;
   }
   showMessage('');
@@ -223,7 +224,7 @@ async function refreshStatus() {
     c.format || '—', c['field-rate'] !== null ? c['field-rate'].toFixed(2) + ' Hz' : '—'])));
   box.append(table(['output', 'format', 'total', 'active', 'rate', 'scan'], s.outputs.map((o) => [
     String(o.output), o.format || 'not set', `${o.htotal}x${o.vtotal}`, `${o.hactive}x${o.vactive}`,
-    (o.rate ?? 0).toFixed(2) + ' Hz', o.interlaced ? 'interlaced' : 'progressive'])));
+    o.rate !== null ? o.rate.toFixed(2) + ' Hz' : 'not reported', o.interlaced ? 'interlaced' : 'progressive'])));
   $('pictures').hidden = !s.pictures;
   $('figure-2').hidden = !(s.layout === 'prepro' || s.layout === 'dual');
 }

@@ -3,6 +3,7 @@
 #include "e2e/program_runner.h"
 #include "sim/test_picture.h"
 #include "sim/timings.h"
+#include "support/debian_package.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,7 @@ class OutputPicture : public ::testing::Test {
 };
 
 TEST_F(OutputPicture, SingleWindowShowsPort0OverTheWholeRaster) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start();
     layout(0, 0);
     const auto png = snapshot("single");
@@ -102,6 +104,7 @@ TEST_F(OutputPicture, SingleWindowShowsPort0OverTheWholeRaster) {
 }
 
 TEST_F(OutputPicture, DualOutputShowsChannel1OnOutput2WithItsHistogramOnPlane1) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start({"--trace=trace.txt"});
     layout(23, 5);
     p->send(frame(0x6B, 8, 1));
@@ -122,6 +125,7 @@ TEST_F(OutputPicture, DualOutputShowsChannel1OnOutput2WithItsHistogramOnPlane1) 
 }
 
 TEST_F(OutputPicture, PictureInPictureShowsPort1AtItsWindowOverPort0) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start();
     const auto pip = snapshot("pip");
     EXPECT_EQ(png_check("size " + pip.string()), "1920 1080\n");
@@ -142,6 +146,7 @@ TEST_F(OutputPicture, PictureInPictureShowsPort1AtItsWindowOverPort0) {
 }
 
 TEST_F(OutputPicture, AnAlphaOrAColourKeyChangesExactlyItsPixels) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start();
     const auto before = snapshot("before");
     // Channel 1's share of the overlap halved: the window, and only it, darkens.
@@ -177,6 +182,7 @@ TEST_F(OutputPicture, AnAlphaOrAColourKeyChangesExactlyItsPixels) {
 // Channel 0 under the picture-in-picture window: the columns left of the
 // window turn upside down, the lines above it mirror.
 TEST_F(OutputPicture, UpsideDownAndMirrorFlipTheChannelsPicture) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start();
     const auto plain = snapshot("plain");
     p->send(frame(0x80, 32, 1));
@@ -194,6 +200,7 @@ TEST_F(OutputPicture, UpsideDownAndMirrorFlipTheChannelsPicture) {
 }
 
 TEST_F(OutputPicture, HistogramBarsFollowTheBinsInBlueAndRed) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start({"--trace=trace.txt"});
     p->send(frame(0x95, 26, 1));
     ASSERT_TRUE(p->wait_for("Histogram On 0,1\n"));

@@ -70,20 +70,20 @@ void ProgramRunner::start(std::vector<std::string> args) {
 
     pid_ = fork();
     if (pid_ == 0) {
-        if (line == Line::Terminal) {
+        if (line != Line::Pipe)
             setsid();
+        if (line == Line::Terminal)
             ioctl(child_in, TIOCSCTTY, 0);
-        }
         dup2(child_in, 0);
         dup2(child_out, 1);
         dup2(error_pipe[1], 2);
         // Only the program's own ends stay open, so that the host closing its end is seen.
-        if (line == Line::Pipe) {
-            close(to_program_);
+        close(to_program_);
+        if (from_program_ != to_program_)
             close(from_program_);
-            close(child_in);
+        close(child_in);
+        if (child_out != child_in)
             close(child_out);
-        }
         if (chdir(dir_.c_str()) != 0)
             _exit(126);
         execv(argv[0], argv.data());
@@ -121,6 +121,13 @@ void ProgramRunner::close_input() {
     if (line_ == Line::Pipe && to_program_ >= 0) {
         close(to_program_);
         to_program_ = -1;
+    }
+}
+
+void ProgramRunner::close_terminal() {
+    if (line_ != Line::Pipe && to_program_ >= 0) {
+        close(to_program_);
+        to_program_ = from_program_ = -1;
     }
 }
 

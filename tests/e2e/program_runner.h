@@ -12,7 +12,11 @@
 
 namespace c812::e2e {
 
-enum class Line { Pipe, Terminal };
+// Terminal: a pseudo-terminal that is the program's controlling terminal, so
+// that its host side closing sends the program SIGHUP. DetachedTerminal: one
+// that is not (as a host tool's or socat's may be): its host side closing
+// sends no signal.
+enum class Line { Pipe, Terminal, DetachedTerminal };
 
 class ProgramRunner {
   public:
@@ -31,6 +35,8 @@ class ProgramRunner {
     void send_raw(const std::string& bytes);
     // End of input: the host closes its end of a pipe.
     void close_input();
+    // The host closes its side of the terminal (it is gone).
+    void close_terminal();
     // The scratch directory outlives this runner; the caller removes it.
     void keep_dir() { keep_dir_ = true; }
     // How often text appears in the output gathered so far.

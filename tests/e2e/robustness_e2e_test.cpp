@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -159,23 +161,68 @@ TEST(Robustness, TerminationAndHangUpEndAsQuitDoes) {
     }
 }
 
-TEST(Robustness, AnAbsentChipDeviceSaysSoOnce) {
-    TempFile board("device.chip = absent\n");
-    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock"});
-    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
-    p.send("quit");
-    ASSERT_EQ(p.wait_exit(), 1);
-    EXPECT_EQ(p.errors(), "/dev/C812VOD: cannot open: No such file or directory\n");
+// A host tool or socat that started the board on a pseudo-terminal dies: no
+// signal comes, the terminal only reads as hung up.
+TEST(Robustness, ATerminalWhoseHostSideClosesEndsAsQuitDoes) {
+    ProgramRunner p({"--sim", "--fast-clock"}, Line::DetachedTerminal);
+    ASSERT_TRUE(p.wait_for(":FRVC06\r\n")) << p.output();
+    p.close_terminal();
+    EXPECT_EQ(p.wait_exit(), 1);
 }
 
-TEST(Robustness, AFailingChipDeviceSaysSoOnceWhenItCloses) {
-    TempFile board("device.chip = fail-after=50\n");
+// As on the board's serial console, which never ends: the loop goes on (its
+// polls of the input-change bits keep coming) until it is told to stop.
+TEST(Robustness, EndOfInputOnAPipeKeepsTheBoardRunning) {
+    ProgramRunner p({"--sim", "--fast-clock", "--trace=trace.txt"});
+    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
+    p.close_input();
+    const std::filesystem::path trace = p.dir() / "trace.txt";
+    const auto size = [&] { return std::filesystem::file_size(trace); };
+    const auto closed_at = size();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (size() < closed_at + 4096 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(size(), closed_at + 4096);
+    kill(p.pid(), SIGTERM);
+    EXPECT_EQ(p.wait_exit(), 1);
+}
+
+struct DeviceFaultCase {
+    const char* name;
+    const char* board;
+    const char* error; // "HOME/" stands for the board's home directory
+};
+
+class DeviceFault : public ::testing::TestWithParam<DeviceFaultCase> {};
+
+// A missing or failing device is said once on standard error; the host line
+// stays as it was.
+TEST_P(DeviceFault, IsSaidOnceOnStandardError) {
+    const DeviceFaultCase& c = GetParam();
+    TempFile board(std::string(c.board) + "\n");
     ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock"});
     ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
     p.send("quit");
     ASSERT_EQ(p.wait_exit(), 1);
-    EXPECT_EQ(p.errors(), "/dev/C812VOD: request failed, device closed: Input/output error\n");
+    std::string error = c.error;
+    if (error.starts_with("HOME/"))
+        error.replace(0, 4, (p.dir() / "home").string());
+    EXPECT_EQ(p.errors(), error);
 }
+
+const DeviceFaultCase kDeviceFaults[] = {
+    {"ChipAbsent", "device.chip = absent",
+     "/dev/C812VOD: cannot open: No such file or directory\n"},
+    {"ChipFailing", "device.chip = fail-after=50",
+     "/dev/C812VOD: request failed, device closed: Input/output error\n"},
+    {"GpioAbsent", "device.gpio = absent",
+     "HOME/C81X_GPIO_Driver: cannot open: No such file or directory\n"},
+    {"GpioFailing", "device.gpio = fail-after=2",
+     "HOME/C81X_GPIO_Driver: request failed, driver closed: Input/output error\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceFault, ::testing::ValuesIn(kDeviceFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CommandLineCase {
     const char* name;

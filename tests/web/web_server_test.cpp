@@ -119,6 +119,11 @@ TEST_F(WebServerTest, TheListingHoldsEverySettingOnceWithItsRangeAndValue) {
     json j = body_of(r);
     EXPECT_EQ(j["channel"], 1);
     EXPECT_EQ(j["output"], 2);
+    std::vector<std::string> groups;
+    for (const json& g : j["groups"])
+        groups.push_back(g["name"]);
+    EXPECT_EQ(groups, (std::vector<std::string>{"Channel settings", "Output settings",
+                                                "Board settings", "Read-only values"}));
     std::map<std::string, json> seen;
     for (const json& g : j["groups"])
         for (const json& s : g["settings"])
@@ -129,6 +134,8 @@ TEST_F(WebServerTest, TheListingHoldsEverySettingOnceWithItsRangeAndValue) {
     EXPECT_EQ(b["min"], -2048);
     EXPECT_EQ(b["max"], 2047);
     EXPECT_EQ(b["read-only"], false);
+    EXPECT_EQ(b["access"], "read-write");
+    EXPECT_EQ(b["default"], 0);
     EXPECT_TRUE(b["value"].is_number_integer());
     EXPECT_EQ(seen["signal-id"]["read-only"], true);
     EXPECT_EQ(seen["layout"]["items"][0], "single");
@@ -213,6 +220,11 @@ TEST_F(WebServerTest, FormatsAreTheBoardsModeTableRowByRow) {
 
 TEST_F(WebServerTest, DumpsOfABankAndAnI2cDevice) {
     httplib::Client c = panel_->client();
+    auto bank = c.Get("/api/registers/0x17");
+    ASSERT_EQ(bank->status, 200) << bank->body;
+    EXPECT_EQ(body_of(bank)["bank"], 0x17);
+    EXPECT_EQ(body_of(bank)["registers"].size(), 128u);
+    EXPECT_TRUE(body_of(bank)["registers"][0x40].is_number_integer());
     auto device = c.Get("/api/i2c/hdmi-tx1");
     ASSERT_EQ(device->status, 200) << device->body;
     EXPECT_EQ(body_of(device)["device"], "hdmi-tx1");
