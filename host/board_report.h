@@ -19,7 +19,7 @@ double hertz(int hundredths);
 // format as {"row", "name"}, or an integer.
 nlohmann::ordered_json setting_json(BoardControl& board, const Setting& s, int value);
 // Firmware, layout, genlock type, both channels' inputs and both outputs.
-nlohmann::ordered_json status_json(BoardControl& board);
+nlohmann::ordered_json status_json(const BoardStatus& status);
 // name, scope, type, range, unit, access, default and value (null when
 // there is none).
 nlohmann::ordered_json setting_entry_json(BoardControl& board, const Setting& s,

@@ -138,6 +138,7 @@ struct Tool {
     std::vector<SelectionOptions> selections; // of every subcommand that has them
     std::vector<Planned> planned;
     bool reference = false;
+    bool queries_only = false;
 };
 
 long number(const std::string& text, long lo, long hi, const std::string& what) {
@@ -493,42 +494,41 @@ void add_do(Tool& t) {
 // --- status, version, formats ----------------------------------------------
 
 ordered_json status(BoardControl& board, bool json) {
-    ordered_json j = status_json(board);
+    const BoardStatus st = board.status();
     if (json)
-        return j;
-    std::printf("firmware:   %s\nlayout:     %s\ngenlock:    %s\n",
-                j["firmware"].get<std::string>().c_str(),
-                j["layout"].is_null() ? "(no answer)" : j["layout"].get<std::string>().c_str(),
-                j["genlock-type"] == 1 ? "multi-sync circuit" : "no multi-sync circuit");
-    for (const auto& c : j["channels"]) {
-        std::string input_name =
-            c["input"].is_null() ? "(no answer)" : c["input"].get<std::string>();
-        if (!c["signal"].get<bool>()) {
-            std::printf("channel %d:  input %s, no signal\n", c["channel"].get<int>(),
-                        input_name.c_str());
-            continue;
+        return status_json(st);
+    const Setting& input = *find_setting("input");
+    const Setting& layout = *find_setting("layout");
+    std::printf("firmware:   %s\nlayout:     %s\ngenlock:    %s\n", st.firmware.c_str(),
+                st.layout ? format_value(layout, *st.layout).c_str() : "(no answer)",
+                st.genlock_type == 1 ? "multi-sync circuit" : "no multi-sync circuit");
+    for (const ChannelStatus& c : st.channels) {
+        std::string text =
+            "input " + (c.input ? format_value(input, *c.input) : std::string("(no answer)"));
+        if (!c.signal_id) {
+            text += ", no signal";
+        } else {
+            text += ", signal " + std::to_string(*c.signal_id);
+            if (!c.format.empty())
+                text += " (" + c.format + ")";
+            if (c.field_rate) {
+                char rate[32];
+                std::snprintf(rate, sizeof rate, ", field rate %.2f Hz", hertz(*c.field_rate));
+                text += rate;
+            }
         }
-        std::string format = c["format"].get<std::string>();
-        char rate_text[32] = "";
-        if (!c["field-rate"].is_null())
-            std::snprintf(rate_text, sizeof rate_text, ", field rate %.2f Hz",
-                          c["field-rate"].get<double>());
-        std::printf("channel %d:  input %s, signal %d%s%s\n", c["channel"].get<int>(),
-                    input_name.c_str(), c["signal-id"].get<int>(),
-                    format.empty() ? "" : (" (" + format + ")").c_str(), rate_text);
+        std::printf("channel %d:  %s\n", c.channel, text.c_str());
     }
-    for (const auto& o : j["outputs"]) {
-        std::string format = o["format-row"].is_null()
-                                 ? std::string("format not set")
-                                 : "format " + std::to_string(o["format-row"].get<int>()) + " (" +
-                                       o["format"].get<std::string>() + ")";
-        char rate_text[32] = "rate not reported";
-        if (!o["rate"].is_null())
-            std::snprintf(rate_text, sizeof rate_text, "%.2f Hz", o["rate"].get<double>());
-        std::printf("output %d:   %s, %dx%d total, %dx%d active, %s, %s\n", o["output"].get<int>(),
-                    format.c_str(), o["htotal"].get<int>(), o["vtotal"].get<int>(),
-                    o["hactive"].get<int>(), o["vactive"].get<int>(), rate_text,
-                    o["interlaced"].get<bool>() ? "interlaced" : "progressive");
+    for (const OutputStatus& o : st.outputs) {
+        std::string format = o.format_row
+                                 ? "format " + std::to_string(*o.format_row) + " (" + o.format + ")"
+                                 : std::string("format not set");
+        char rate[32] = "rate not reported";
+        if (o.rate)
+            std::snprintf(rate, sizeof rate, "%.2f Hz", hertz(*o.rate));
+        std::printf("output %d:   %s, %dx%d total, %dx%d active, %s, %s\n", o.output,
+                    format.c_str(), o.htotal, o.vtotal, o.hactive, o.vactive, rate,
+                    o.interlaced ? "interlaced" : "progressive");
     }
     return nullptr;
 }
@@ -943,8 +943,11 @@ void add_serve(Tool& t) {
 }
 
 void add_reference(Tool& t) {
-    t.app.add_subcommand("reference", "print the reference of every command the tool knows")
-        ->final_callback([&t] { t.reference = true; });
+    auto* sub =
+        t.app.add_subcommand("reference", "print the reference of every command the tool knows");
+    sub->add_flag("--queries", t.queries_only,
+                  "print the table of queries of docs/protocol.md instead");
+    sub->final_callback([&t] { t.reference = true; });
 }
 
 // Every subcommand, in the order of the help.
@@ -1046,7 +1049,7 @@ int run(int argc, char** argv) {
     }
     t.o.sim = t.sim->count() > 0;
     if (t.reference) {
-        std::fputs(reference_text().c_str(), stdout);
+        std::fputs((t.queries_only ? query_table_text() : reference_text()).c_str(), stdout);
         if (t.planned.empty())
             return kOk;
     }

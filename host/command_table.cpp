@@ -175,9 +175,8 @@ const Setting kSettingsTable[] = {
     window("window-x", "output window left edge on the output raster", 2, true)
         .defaults_to(0, 1280),
     window("window-y", "output window top edge on the output raster", 3, true).defaults_to(0, 720),
-    crop("crop-width", "input window width (crop and zoom)", 0).defaults_to(720),
-    crop("crop-height", "input window height, field lines for an interlaced input", 1)
-        .defaults_to(480),
+    crop("crop-width", "input window width (crop and zoom)", 0),
+    crop("crop-height", "input window height, field lines for an interlaced input", 1),
     crop("crop-x", "input window first pixel", 2).defaults_to(0),
     crop("crop-y", "input window first line", 3).defaults_to(0),
     Row("freeze", "freeze the channel's picture", kCh)

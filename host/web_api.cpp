@@ -83,7 +83,7 @@ WebApi::~WebApi() {
 }
 
 ordered_json WebApi::status() {
-    ordered_json j = status_json(board_);
+    ordered_json j = status_json(board_.status());
     j["pictures"] = !picture_dir_.empty();
     return j;
 }

@@ -264,6 +264,22 @@ TEST(HostToolOnSimulatedBoard, ListAndStatusShowTheBoardsState) {
     EXPECT_NE(r.out.find("channel 1:  input hdmi2, signal 4 (1280x720p60)"), std::string::npos);
 }
 
+TEST(HostToolOnSimulatedBoard, StatusSaysNoSignalAndNamesNoFormatItCannotTell) {
+    TempFile board("input.1 = none\n");
+    ToolRun r = run_tool({"--sim=" + board.path().string(), "status"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("channel 1:  input hdmi2, no signal\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("output 1:   format not set, 2200x1125 total, 1920x1080 active, rate not "
+                         "reported, progressive\n"),
+              std::string::npos)
+        << r.out;
+    r = run_tool({"--sim", "set", "output-format=720x480i59.94", "status"});
+    EXPECT_NE(r.out.find("output 1:   format 0 (720x480i59.94), 858x525 total, 720x478 active, "
+                         "59.94 Hz, interlaced\n"),
+              std::string::npos)
+        << r.out << r.err;
+}
+
 TEST(HostToolOnSimulatedBoard, LayoutAndOutputFormatAreSetByName) {
     ToolRun r =
         run_tool({"--sim", "set", "layout=sbs", "output-format=1280x720p60", "--output", "2", "get",

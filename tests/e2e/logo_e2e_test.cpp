@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace c812::e2e {
 namespace {
@@ -118,9 +117,9 @@ TEST_F(LogoE2eTest, ShowingKeepsTheSignalIdAt11AndHidingGivesTheInputBack) {
     ASSERT_NE(logo_command(0, 1).find("write data end"), std::string::npos);
     EXPECT_NE(logo_command(2, 1).find("display_LOGO 0\n"), std::string::npos);
     EXPECT_EQ(p.query(frame(0x73, 1)), word_reply(11));
-    // Input checks and identifications go on (the clock runs fast): the ID stays.
-    p.send("read C812A BANK23");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Input checks and identifications go on: the ID stays.
+    for (const std::string& line : program_time_lines(2'500'000))
+        p.send(line);
     EXPECT_EQ(p.query(frame(0x73, 1)), word_reply(11));
     EXPECT_NE(logo_command(2, 0).find("no display_LOGO 0\n"), std::string::npos);
 }

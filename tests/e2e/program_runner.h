@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
 #include <termios.h>
@@ -18,12 +20,21 @@ namespace c812::e2e {
 // sends no signal.
 enum class Line { Pipe, Terminal, DetachedTerminal };
 
+// A host's whole session, on the pipe before the program starts. The loop
+// takes one line a pass as it looks for them, so with --fast-clock the run is
+// the same on every machine however fast or loaded; end it with "quit".
+struct WholeSession {
+    std::vector<std::string> lines;
+};
+
 class ProgramRunner {
   public:
     // Extra arguments follow "--home=<scratch>/home".
     ProgramRunner(std::vector<std::string> args, Line line = Line::Pipe);
     // Runs in the scratch directory an earlier runner kept (keep_dir), as it left it.
     ProgramRunner(std::vector<std::string> args, Line line, std::filesystem::path dir);
+    // On a pipe that already holds the session.
+    ProgramRunner(std::vector<std::string> args, const WholeSession& session);
     ~ProgramRunner();
     ProgramRunner(const ProgramRunner&) = delete;
     ProgramRunner& operator=(const ProgramRunner&) = delete;
@@ -61,7 +72,7 @@ class ProgramRunner {
 
   private:
     bool read_some(std::chrono::milliseconds timeout);
-    void start(std::vector<std::string> args);
+    void start(std::vector<std::string> args, const std::string& session = {});
 
     std::filesystem::path dir_;
     Line line_;
@@ -104,6 +115,12 @@ std::string frame(int group, int function, int b4 = 0, int b5 = 0, int b6 = 0);
 // Data replies in the word and indexed layouts.
 std::string word_reply(int value);
 std::string indexed_reply(int b4, int value);
+// Lines that move program time on by at least us without restarting the
+// input-check timer, so that its ticks and the board's timeline events fall
+// among them: bank dumps of the register console, 128 requests each.
+std::vector<std::string> program_time_lines(std::int64_t us);
+// The parts' lines one after the other.
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts);
 // The lines of a file the program wrote (its trace).
 std::vector<std::string> lines_of(const std::filesystem::path& path);
 

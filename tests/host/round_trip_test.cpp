@@ -202,6 +202,8 @@ TEST_F(BoardSession, ReadsTheModeTableUpToItsLastRow) {
 }
 
 TEST_F(BoardSession, AFreshBoardHoldsEveryDefaultTheTableGives) {
+    // As the program starts: both inputs identified, which decides the rest.
+    set_up_both_channels();
     for (const Setting& s : settings()) {
         for (int channel : {0, 1}) {
             std::optional<int> d = s.default_value(channel);
