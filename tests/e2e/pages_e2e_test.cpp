@@ -111,6 +111,22 @@ TEST(ManualPage, ListsEverySubcommandOptionSettingActionDeviceKindAndExitStatus)
             << e.code;
 }
 
+// The board program's page is written by hand: it must keep up with --help.
+TEST(ManualPage, TheBoardProgramsPageHasEveryOptionOfItsHelp) {
+    const std::string page = read_file(kPages + "/C812A.1");
+    std::istringstream help(run(std::string(C812A_BINARY) + " --help").out);
+    int options = 0;
+    for (std::string line; std::getline(help, line);) {
+        if (line.rfind("  --", 0) != 0)
+            continue;
+        std::string name = line.substr(2, line.find_first_of("[= ", 2) - 2);
+        ++options;
+        EXPECT_NE(page.find("\\fB" + roff(name) + "\\fR"), std::string::npos) << name;
+    }
+    EXPECT_GE(options, 6);
+    EXPECT_NE(page.find("\"C812A " C812_VERSION "\""), std::string::npos);
+}
+
 TEST(ManualPage, BothPagesFormatWithoutWarnings) {
     ASSERT_TRUE(have("groff")) << "groff is missing: install the Debian package groff-base";
     for (const char* page : {"c812ctl.1", "C812A.1"}) {
