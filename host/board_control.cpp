@@ -118,6 +118,63 @@ Received BoardControl::run(const Action& action, int argument, const Selection& 
     return link_.exchange(c);
 }
 
+BoardStatus BoardControl::status() {
+    BoardStatus st;
+    st.firmware = version();
+    std::vector<std::optional<int>> sys =
+        get({find_setting("layout"), find_setting("genlock-type")}, {});
+    st.layout = sys[0];
+    st.genlock_type = sys[1];
+    for (int ch = 0; ch < 2; ++ch) {
+        std::vector<std::optional<int>> v =
+            get({find_setting("input"), find_setting("signal-id"), find_setting("field-rate")},
+                {ch, 1});
+        ChannelStatus c;
+        c.channel = ch;
+        c.input = v[0];
+        if (v[1] && *v[1] >= 0) {
+            c.signal_id = v[1];
+            c.format = format_name(*v[1]);
+            c.field_rate = v[2];
+        }
+        st.channels.push_back(c);
+    }
+    std::vector<const Setting*> timing;
+    for (const char* n : {"output-format", "timing-htotal", "timing-vtotal", "timing-hactive",
+                          "timing-vactive", "timing-rate", "timing-interlaced"})
+        timing.push_back(find_setting(n));
+    for (int out = 1; out <= 2; ++out) {
+        std::vector<std::optional<int>> v = get(timing, {0, out});
+        OutputStatus o;
+        o.output = out;
+        o.htotal = v[1].value_or(0);
+        o.vtotal = v[2].value_or(0);
+        o.hactive = v[3].value_or(0);
+        o.vactive = v[4].value_or(0);
+        if (v[5] && *v[5] > 0)
+            o.rate = v[5];
+        o.interlaced = v[6].value_or(0) != 0;
+        // The row's timing as the board programs it: an interlaced row gives
+        // (lines - 1) x 2 active and twice its field's lines per frame.
+        for (const ModeRow& r : mode_table()) {
+            if (!v[0] || r.row != *v[0])
+                continue;
+            const bool interlaced = r.field("interlaced") == 1;
+            const int active = interlaced ? (r.field("height") - 1) * 2 : r.field("height");
+            const int total = (interlaced ? 2 : 1) * r.field("vtotal") / 10;
+            if (r.field("htotal") == o.htotal && r.field("width") == o.hactive &&
+                active == o.vactive && total == o.vtotal) {
+                o.format_row = r.row;
+                o.format = r.name();
+                // The row's own rate: the board keeps whole hertz of it.
+                o.rate = r.field("rate");
+            }
+        }
+        st.outputs.push_back(o);
+    }
+    return st;
+}
+
 const std::vector<ModeRow>& BoardControl::mode_table() {
     if (mode_table_)
         return *mode_table_;

@@ -31,6 +31,38 @@ struct ModeRow {
     std::string name() const;
 };
 
+// What the board reports of one channel's input.
+struct ChannelStatus {
+    int channel = 0;
+    std::optional<int> input;      // index into the input setting's menu
+    std::optional<int> signal_id;  // the mode table row identified; nothing: no signal
+    std::string format;            // that row's name
+    std::optional<int> field_rate; // hundredths of a hertz, while there is a signal
+};
+
+// What the board reports of one output's timing.
+struct OutputStatus {
+    int output = 1;
+    // The format row, only when the timing in force is that row's: a board
+    // answers row 0 for a format never set.
+    std::optional<int> format_row;
+    std::string format;
+    int htotal = 0, vtotal = 0, hactive = 0, vactive = 0;
+    // Hundredths of a hertz: the row's rate while a row is in force (the
+    // board keeps only whole hertz of it), else the timing's; nothing when
+    // the board reports 0.
+    std::optional<int> rate;
+    bool interlaced = false;
+};
+
+struct BoardStatus {
+    std::string firmware;
+    std::optional<int> layout; // index into the layout setting's menu
+    std::optional<int> genlock_type;
+    std::vector<ChannelStatus> channels; // 0 and 1
+    std::vector<OutputStatus> outputs;   // 1 and 2
+};
+
 class BoardControl {
   public:
     explicit BoardControl(BoardLink& link) : link_(link) {}
@@ -47,6 +79,9 @@ class BoardControl {
     // half from values being set with it, else from the board.
     void set(const std::vector<std::pair<const Setting*, int>>& values, const Selection& selection);
     Received run(const Action& action, int argument, const Selection& selection);
+
+    // Firmware, layout, both inputs and both outputs.
+    BoardStatus status();
 
     // The rows of the board's mode table up to the first empty row.
     const std::vector<ModeRow>& mode_table();

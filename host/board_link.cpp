@@ -16,31 +16,20 @@ constexpr std::size_t kWindow = 16;
 BoardLink::BoardLink(Transport& transport, std::chrono::milliseconds timeout)
     : transport_(transport), timeout_(timeout) {}
 
-std::optional<std::string> BoardLink::next_line(std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+std::optional<std::string> BoardLink::next_line(Clock::time_point deadline) {
     for (;;) {
-        std::size_t end = pending_.find('\n');
-        if (end != std::string::npos) {
-            std::string line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
+        if (std::optional<std::string> line = reader_.next())
             return line;
-        }
-        auto now = std::chrono::steady_clock::now();
+        auto now = Clock::now();
         if (now >= deadline)
             return std::nullopt;
-        pending_ +=
-            transport_.read(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                            std::chrono::milliseconds(1));
+        reader_.feed(transport_.read(std::chrono::ceil<std::chrono::milliseconds>(deadline - now)));
     }
 }
 
-Reply BoardLink::next_reply(std::vector<std::string>* lines) {
-    // The timeout counts from the last line received, so long console
-    // output keeps the exchange alive while it flows.
+Reply BoardLink::next_reply(Clock::time_point deadline, std::vector<std::string>* lines) {
     for (;;) {
-        std::optional<std::string> line = next_line(timeout_);
+        std::optional<std::string> line = next_line(deadline);
         if (!line)
             throw NoReply("no reply from the board within " + std::to_string(timeout_.count()) +
                           " ms");
@@ -52,8 +41,9 @@ Reply BoardLink::next_reply(std::vector<std::string>* lines) {
 }
 
 void BoardLink::wait_for_start() {
+    const Clock::time_point end = deadline();
     for (;;) {
-        Reply r = next_reply(nullptr);
+        Reply r = next_reply(end, nullptr);
         if (r.is_ack)
             return;
     }
@@ -66,13 +56,14 @@ Received BoardLink::exchange(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
         text += line + "\n";
     transport_.write(text + marker + "\n");
+    const Clock::time_point end = deadline();
     // A version query among the lines answers like the marker; any other
     // reply equal to it would end the exchange early, which no command of
     // the table can produce.
     auto markers = 1 + std::count(lines.begin(), lines.end(), marker);
     Received received;
     while (markers > 0) {
-        Reply r = next_reply(&received.lines);
+        Reply r = next_reply(end, &received.lines);
         if (r == marker_reply && --markers == 0)
             break;
         received.replies.push_back(r);
@@ -89,14 +80,21 @@ const Reply& BoardLink::version() {
 std::vector<Reply> BoardLink::query_all(const std::vector<Command>& queries) {
     std::vector<Reply> replies;
     replies.reserve(queries.size());
-    std::size_t sent = 0;
+    // Each reply is due within the timeout of its own query.
+    std::vector<Clock::time_point> due;
+    due.reserve(queries.size());
     while (replies.size() < queries.size()) {
         std::string text;
-        while (sent < queries.size() && sent - replies.size() < kWindow)
-            text += encode(queries[sent++]) + "\n";
-        if (!text.empty())
+        std::size_t first = due.size();
+        while (due.size() < queries.size() && due.size() - replies.size() < kWindow) {
+            text += encode(queries[due.size()]) + "\n";
+            due.push_back({});
+        }
+        if (!text.empty()) {
             transport_.write(text);
-        Reply r = next_reply(nullptr);
+            std::fill(due.begin() + static_cast<long>(first), due.end(), deadline());
+        }
+        Reply r = next_reply(due[replies.size()], nullptr);
         // A stray acknowledgement (a diagnostic board) is no answer to a query.
         if (!r.is_ack)
             replies.push_back(r);

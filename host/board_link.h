@@ -1,10 +1,12 @@
 // Talking to the board: command frames and console lines out, replies and
-// text back, each exchange bounded by a timeout. Lines are handled by the
-// board in order, so a version query sent last marks the end of what an
+// text back. Every wait ends at the timeout counted from the request it
+// waits for, whatever else the board prints meanwhile. Lines are handled by
+// the board in order, so a version query sent last marks the end of what an
 // exchange produced.
 #pragma once
 
 #include "frame_codec.h"
+#include "line_reader.h"
 #include "transport.h"
 
 #include <chrono>
@@ -15,7 +17,7 @@
 
 namespace c812::host {
 
-// The board did not answer in time.
+// The board did not answer in time; the message starts with "no reply".
 class NoReply : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -28,9 +30,12 @@ struct Received {
 
 class BoardLink {
   public:
+    using Clock = std::chrono::steady_clock;
+
     BoardLink(Transport& transport, std::chrono::milliseconds timeout);
 
-    // The acknowledgement a freshly started board sends when it is ready.
+    // The acknowledgement a freshly started board sends when it is ready,
+    // within the timeout from now.
     void wait_for_start();
     // Sends the lines, then waits until the board has handled them all;
     // returns what they produced.
@@ -41,8 +46,11 @@ class BoardLink {
     std::vector<Reply> query_all(const std::vector<Command>& queries);
     Reply query(const Command& query) { return query_all({query}).front(); }
 
-    // The next line from the board; nothing when none came within timeout.
-    std::optional<std::string> next_line(std::chrono::milliseconds timeout);
+    // The next line from the board (line ends removed); nothing when none
+    // came before deadline.
+    std::optional<std::string> next_line(Clock::time_point deadline);
+    // The end of a wait for a request sent now.
+    Clock::time_point deadline() const { return Clock::now() + timeout_; }
     void send_raw(std::string_view bytes) { transport_.write(bytes); }
 
     // Selection that later channel and output commands act on; sent only
@@ -54,11 +62,11 @@ class BoardLink {
     const Reply& version();
 
   private:
-    Reply next_reply(std::vector<std::string>* lines);
+    Reply next_reply(Clock::time_point deadline, std::vector<std::string>* lines);
 
     Transport& transport_;
     std::chrono::milliseconds timeout_;
-    std::string pending_;
+    LineReader reader_;
     std::optional<Reply> version_;
     int channel_ = -1;
     int output_ = -1;

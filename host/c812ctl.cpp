@@ -1,6 +1,8 @@
 // c812ctl: the host's command-line tool for the board. Every subcommand is
 // checked before the board is reached; then they run in the order given
-// over one connection.
+// over one connection. Each subcommand is one add_ function below, listed
+// in kSubcommands; with --json each step returns its result and the tool
+// prints them as one document, keyed by subcommand.
 #include "board_control.h"
 #include "command_table.h"
 #include "register_access.h"
@@ -11,7 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -32,8 +36,14 @@ enum Exit : int {
     kNoDevice = 5,
 };
 
-// A value or request the tool or the board does not take.
+// A value, file or request the tool or the board does not take.
 class Refused : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The command line itself is wrong.
+class UsageError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
@@ -47,15 +57,18 @@ struct GlobalOptions {
     std::string trace;
     int timeout_ms = 5000;
     bool json = false;
+    bool sim = false;
+    int channel = 0;
+    int output = 1;
 };
 
 class Connection {
   public:
-    Connection(const GlobalOptions& o, bool sim) : options_(o), sim_(sim) {}
+    explicit Connection(const GlobalOptions& o) : options_(o) {}
 
     BoardControl& board() {
         if (!control_) {
-            if (sim_) {
+            if (options_.sim) {
                 SimulatedBoardOptions s{options_.program.empty()
                                             ? find_board_program()
                                             : std::filesystem::path(options_.program),
@@ -66,27 +79,66 @@ class Connection {
             }
             link_ = std::make_unique<BoardLink>(*transport_,
                                                 std::chrono::milliseconds(options_.timeout_ms));
-            if (sim_)
-                link_->wait_for_start();
+            if (options_.sim) {
+                try {
+                    link_->wait_for_start();
+                } catch (const BoardProgramEnded& e) {
+                    // Its own usage errors (a bad board file) are the tool's.
+                    if (e.exit_status() == kUsage)
+                        throw UsageError(std::string("the simulated board did not start: ") +
+                                         e.what());
+                    throw;
+                }
+            }
             control_ = std::make_unique<BoardControl>(*link_);
         }
         return *control_;
     }
+    BoardLink& link() { return board().link(); }
 
   private:
     const GlobalOptions& options_;
-    bool sim_;
     std::unique_ptr<Transport> transport_;
     std::unique_ptr<BoardLink> link_;
     std::unique_ptr<BoardControl> control_;
 };
 
-// What one subcommand does once the board is reached.
-using Step = std::function<void(Connection&)>;
+// What one subcommand does once the board is reached; its JSON result.
+using Step = std::function<ordered_json(Connection&)>;
+
+// A subcommand given on the command line: its key in the JSON document
+// ("reg read" nests as reg, read) and how to make its step once the whole
+// line is parsed.
+struct Planned {
+    std::vector<std::string> key;
+    std::function<Step()> make;
+};
+
+// --channel and --output of one subcommand.
+struct SelectionOptions {
+    CLI::Option* channel = nullptr;
+    CLI::Option* output = nullptr;
+    std::shared_ptr<Selection> value = std::make_shared<Selection>();
+};
+
+struct Tool {
+    CLI::App app{"Controls the C812A board over its command line: named settings, status, the "
+                 "mode table, registers, I2C devices and uploads."};
+    GlobalOptions o;
+    CLI::Option* channel = nullptr; // the global --channel and --output
+    CLI::Option* output = nullptr;
+    CLI::Option* sim = nullptr;
+    std::vector<SelectionOptions> selections; // of every subcommand that has them
+    std::vector<Planned> planned;
+    bool reference = false;
+    bool queries_only = false;
+};
 
 long number(const std::string& text, long lo, long hi, const std::string& what) {
     std::optional<long> v = parse_number(text);
-    if (!v || *v < lo || *v > hi)
+    if (!v)
+        throw Refused(what + ": '" + text + "' is not a number");
+    if (*v < lo || *v > hi)
         throw Refused(what + ": '" + text + "' is out of range (" + std::to_string(lo) + ".." +
                       std::to_string(hi) + ")");
     return *v;
@@ -96,10 +148,6 @@ const Setting& setting_named(const std::string& name) {
     if (const Setting* s = find_setting(name))
         return *s;
     throw Refused("unknown setting '" + name + "' (see c812ctl list or c812ctl reference)");
-}
-
-void print_json(const ordered_json& j) {
-    std::cout << j.dump(2) << "\n";
 }
 
 ordered_json json_value(BoardControl& board, const Setting& s, int value) {
@@ -118,6 +166,12 @@ ordered_json json_value(BoardControl& board, const Setting& s, int value) {
     return value;
 }
 
+std::string with_unit(const Setting& s, std::string text) {
+    if (!s.unit.empty() && s.type != Type::Menu && s.type != Type::Bool)
+        text += " " + std::string(s.unit);
+    return text;
+}
+
 std::string text_value(BoardControl& board, const Setting& s, int value) {
     std::string text = format_value(s, value);
     if (s.type == Type::Format) {
@@ -125,91 +179,204 @@ std::string text_value(BoardControl& board, const Setting& s, int value) {
         if (!name.empty())
             text += " (" + name + ")";
     }
-    if (!s.unit.empty() && s.type != Type::Menu && s.type != Type::Bool)
-        text += " " + std::string(s.unit);
-    return text;
+    return with_unit(s, text);
+}
+
+SelectionOptions selection_options(Tool& t, CLI::App* sub) {
+    SelectionOptions s;
+    s.channel = sub->add_option("--channel", s.value->channel, "channel 0 or 1 (default 0)")
+                    ->check(CLI::Range(0, 1));
+    s.output = sub->add_option("--output", s.value->output, "output 1 or 2 (default 1)")
+                   ->check(CLI::Range(1, 2));
+    t.selections.push_back({s.channel, s.output, s.value});
+    return s;
+}
+
+// A subcommand's own value; else the one given before the subcommands;
+// else, as v4l2-ctl takes one device for the whole invocation, the one the
+// other subcommands were given, when they agree; else the default.
+int selected(const Tool& t, CLI::Option* own, int own_value, CLI::Option* global, int global_value,
+             int Selection::*member, const std::string& option) {
+    if (own->count() > 0)
+        return own_value;
+    if (global->count() > 0)
+        return global_value;
+    std::optional<int> given;
+    for (const auto& other : t.selections) {
+        CLI::Option* o = member == &Selection::channel ? other.channel : other.output;
+        if (o->count() == 0)
+            continue;
+        const int v = (*other.value).*member;
+        if (given && *given != v)
+            throw UsageError("subcommands were given different " + option + " values: give " +
+                             option + " before the subcommands or to each");
+        given = v;
+    }
+    return given.value_or(Selection{}.*member);
+}
+
+Selection selection(const Tool& t, const SelectionOptions& s) {
+    return {selected(t, s.channel, s.value->channel, t.channel, t.o.channel, &Selection::channel,
+                     "--channel"),
+            selected(t, s.output, s.value->output, t.output, t.o.output, &Selection::output,
+                     "--output")};
+}
+
+// Single positionals, so that a following subcommand is not taken as one of them.
+std::shared_ptr<std::vector<std::string>>
+positionals(CLI::App* sub, const std::vector<std::string>& names, std::size_t required) {
+    auto values = std::make_shared<std::vector<std::string>>(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        auto* opt = sub->add_option(names[i], (*values)[i]);
+        if (i < required)
+            opt->required();
+    }
+    sub->fallthrough();
+    return values;
+}
+
+void plan(Tool& t, CLI::App* sub, std::vector<std::string> key, std::function<Step()> make) {
+    sub->final_callback([&t, key, make] { t.planned.push_back({key, make}); });
+}
+
+std::string setting_names() {
+    std::string names = "Settings:";
+    for (const Setting& s : settings())
+        names += " " + std::string(s.name);
+    return names;
 }
 
 // --- list, get, set, do ----------------------------------------------------
 
-void print_listing(BoardControl& board, const Selection& sel, bool json) {
+std::string default_text(const Setting& s, const Selection& sel) {
+    std::optional<int> d = s.default_value(sel.channel);
+    return d ? with_unit(s, format_value(s, *d)) : "";
+}
+
+ordered_json listing(BoardControl& board, const Selection& sel, bool json) {
     std::vector<const Setting*> all;
-    for (const Setting& s : settings()) {
-        if (s.settable())
-            all.push_back(&s);
+    for (const Setting& s : settings())
+        all.push_back(&s);
+    // Reading clears a flag the board keeps for its host: list leaves it be.
+    std::vector<const Setting*> read;
+    for (const Setting* s : all) {
+        if (s->readable() && !s->read_clears)
+            read.push_back(s);
     }
-    std::vector<std::optional<int>> values = board.get(all, sel);
-    if (json) {
-        ordered_json j = {{"channel", sel.channel}, {"output", sel.output}};
-        ordered_json list = ordered_json::array();
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            const Setting& s = *all[i];
-            ordered_json e = {{"name", s.name},
-                              {"scope", scope_name(s.scope)},
-                              {"type", type_name(s.type)},
-                              {"range", describe_range(s)},
-                              {"unit", s.unit}};
-            e["value"] = values[i] ? json_value(board, s, *values[i]) : ordered_json();
-            list.push_back(e);
-        }
-        j["settings"] = list;
-        print_json(j);
-        return;
+    std::vector<std::optional<int>> got = board.get(read, sel);
+    auto value_of = [&](const Setting* s) -> std::optional<int> {
+        auto at = std::find(read.begin(), read.end(), s);
+        return at == read.end() ? std::nullopt : got[static_cast<std::size_t>(at - read.begin())];
+    };
+    ordered_json j = {{"channel", sel.channel}, {"output", sel.output}};
+    ordered_json list = ordered_json::array();
+    for (const Setting* s : all) {
+        ordered_json e = {{"name", s->name},
+                          {"scope", scope_name(s->scope)},
+                          {"type", type_name(s->type)},
+                          {"range", describe_range(*s)},
+                          {"unit", s->unit},
+                          {"access", s->settable() ? (s->readable() ? "read-write" : "write-only")
+                                                   : "read-only"}};
+        std::optional<int> d = s->default_value(sel.channel);
+        e["default"] = d ? json_value(board, *s, *d) : ordered_json();
+        std::optional<int> v = value_of(s);
+        e["value"] = v ? json_value(board, *s, *v) : ordered_json();
+        list.push_back(e);
     }
+    j["settings"] = list;
+    if (json)
+        return j;
     std::printf("channel %d, output %d\n", sel.channel, sel.output);
+    auto print_row = [&](const Setting& s) {
+        std::string value = s.read_clears   ? "(not read: reading clears it)"
+                            : !s.readable() ? "(write only)"
+                            : value_of(&s)  ? text_value(board, s, *value_of(&s))
+                                            : "(no answer)";
+        std::string type = "(" + std::string(type_name(s.type)) + ")";
+        std::string notes = "[" + describe_range(s) + "]";
+        if (std::string d = default_text(s, sel); !d.empty())
+            notes += " default=" + d;
+        if (!s.settable())
+            notes += " read-only";
+        std::printf("%24s %-9s: %-24s %s\n", std::string(s.name).c_str(), type.c_str(),
+                    value.c_str(), notes.c_str());
+    };
     for (Scope scope : {Scope::Channel, Scope::Output, Scope::System}) {
         std::printf("\n%s settings\n", scope == Scope::Channel  ? "Channel"
                                        : scope == Scope::Output ? "Output"
                                                                 : "Board");
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            const Setting& s = *all[i];
-            if (s.scope != scope)
-                continue;
-            std::string value = !s.readable() ? "(write only)"
-                                : values[i]   ? text_value(board, s, *values[i])
-                                              : "(no answer)";
-            std::string type = "(" + std::string(type_name(s.type)) + ")";
-            std::printf("%24s %-9s: %-24s [%s]\n", std::string(s.name).c_str(), type.c_str(),
-                        value.c_str(), describe_range(s).c_str());
+        for (const Setting* s : all) {
+            if (s->scope == scope && s->settable())
+                print_row(*s);
         }
     }
-}
-
-void print_status(BoardControl& board, bool json);
-
-Step list_step(const Selection& sel, bool all, bool json) {
-    return [=](Connection& c) {
-        print_listing(c.board(), sel, json);
-        if (all)
-            print_status(c.board(), json);
-    };
-}
-
-Step get_step(const std::vector<std::string>& names, const Selection& sel, bool json) {
-    std::vector<const Setting*> wanted;
-    for (const std::string& n : names) {
-        const Setting& s = setting_named(n);
-        if (!s.readable())
-            throw Refused(n + ": the board cannot report this setting");
-        wanted.push_back(&s);
+    std::printf("\nRead-only values\n");
+    for (const Setting* s : all) {
+        if (!s->settable())
+            print_row(*s);
     }
-    return [=](Connection& c) {
-        BoardControl& board = c.board();
-        std::vector<std::optional<int>> values = board.get(wanted, sel);
-        ordered_json j = {{"channel", sel.channel}, {"output", sel.output}};
-        for (std::size_t i = 0; i < wanted.size(); ++i) {
-            if (!values[i])
-                throw NoReply(std::string(wanted[i]->name) + ": the board's reply does not fit");
-            if (json)
+    return nullptr;
+}
+
+ordered_json status(BoardControl& board, bool json);
+
+void add_list(Tool& t) {
+    auto* sub = t.app.add_subcommand(
+        "list", "every setting of the channel and output with its value, default and range, "
+                "and the read-only values");
+    SelectionOptions s = selection_options(t, sub);
+    auto all = std::make_shared<bool>(false);
+    sub->add_flag("--all", *all, "add the status of both inputs and outputs");
+    plan(t, sub, {"list"}, [&t, s, all] {
+        Selection sel = selection(t, s);
+        return Step([&t, sel, all](Connection& c) {
+            ordered_json j = listing(c.board(), sel, t.o.json);
+            if (*all) {
+                if (!t.o.json)
+                    std::printf("\n");
+                ordered_json st = status(c.board(), t.o.json);
+                if (t.o.json)
+                    j["status"] = st;
+            }
+            return j;
+        });
+    });
+}
+
+void add_get(Tool& t) {
+    auto* sub = t.app.add_subcommand("get", "read settings");
+    sub->footer(setting_names() + "\nc812ctl reference describes each.");
+    SelectionOptions s = selection_options(t, sub);
+    auto names = std::make_shared<std::vector<std::string>>();
+    sub->add_option("NAME", *names, "setting names")->required();
+    plan(t, sub, {"get"}, [&t, s, names] {
+        std::vector<const Setting*> wanted;
+        for (const std::string& n : *names) {
+            const Setting& setting = setting_named(n);
+            if (!setting.readable())
+                throw Refused(n + ": the board cannot report this setting");
+            wanted.push_back(&setting);
+        }
+        Selection sel = selection(t, s);
+        return Step([&t, sel, wanted](Connection& c) {
+            BoardControl& board = c.board();
+            std::vector<std::optional<int>> values = board.get(wanted, sel);
+            ordered_json j = {{"channel", sel.channel}, {"output", sel.output}};
+            j["settings"] = ordered_json::object();
+            for (std::size_t i = 0; i < wanted.size(); ++i) {
+                if (!values[i])
+                    throw NoReply(std::string(wanted[i]->name) +
+                                  ": the board's reply does not fit the query");
                 j["settings"][std::string(wanted[i]->name)] =
                     json_value(board, *wanted[i], *values[i]);
-            else
-                std::printf("%s: %s\n", std::string(wanted[i]->name).c_str(),
-                            text_value(board, *wanted[i], *values[i]).c_str());
-        }
-        if (json)
-            print_json(j);
-    };
+                if (!t.o.json)
+                    std::printf("%s: %s\n", std::string(wanted[i]->name).c_str(),
+                                text_value(board, *wanted[i], *values[i]).c_str());
+            }
+            return j;
+        });
+    });
 }
 
 // The code a setting reads back as, to compare what was set with what the board holds.
@@ -217,13 +384,14 @@ int read_code(const Setting& s, int value) {
     return s.type == Type::Menu ? s.menu[static_cast<std::size_t>(value)].read_code : value;
 }
 
-Step set_step(const std::vector<std::string>& items, const Selection& sel) {
-    struct Item {
-        const Setting* setting;
-        std::string text;
-        int value;
-    };
-    std::vector<Item> parsed;
+struct SetItem {
+    const Setting* setting;
+    std::string text;
+    int value;
+};
+
+std::vector<SetItem> parse_set_items(const std::vector<std::string>& items) {
+    std::vector<SetItem> parsed;
     for (const std::string& item : items) {
         std::size_t eq = item.find('=');
         if (eq == std::string::npos)
@@ -240,204 +408,287 @@ Step set_step(const std::vector<std::string>& items, const Selection& sel) {
                 throw Refused(error);
             value = *v;
         }
+        // The last value given for a name is the one set, as for options.
+        auto same = std::find_if(parsed.begin(), parsed.end(),
+                                 [&](const SetItem& p) { return p.setting == &s; });
+        if (same != parsed.end())
+            parsed.erase(same);
         parsed.push_back({&s, text, value});
     }
     // A back porch is stored as a start from the sync width in force, so
     // the sync widths go first.
-    std::stable_sort(parsed.begin(), parsed.end(), [](const Item& a, const Item& b) {
-        auto rank = [](const Item& i) {
+    std::stable_sort(parsed.begin(), parsed.end(), [](const SetItem& a, const SetItem& b) {
+        auto rank = [](const SetItem& i) {
             return i.setting->name == "timing-hbackporch" || i.setting->name == "timing-vbackporch";
         };
         return rank(a) < rank(b);
     });
-    return [=](Connection& c) mutable {
-        BoardControl& board = c.board();
-        std::vector<std::pair<const Setting*, int>> values;
-        for (Item& i : parsed) {
-            if (i.setting->type == Type::Format) {
-                std::optional<int> row = board.find_format(i.text);
-                if (!row)
-                    throw Refused(std::string(i.setting->name) + ": no format '" + i.text +
-                                  "' in the board's mode table (see c812ctl formats)");
-                i.value = *row;
-            }
-            values.emplace_back(i.setting, i.value);
-        }
-        board.set(values, sel);
-        // Read back what can be read: the board may keep another value.
-        std::vector<const Setting*> readable;
-        std::vector<int> expected;
-        for (const Item& i : parsed) {
-            if (i.setting->readable() && !i.setting->read_clears) {
-                readable.push_back(i.setting);
-                expected.push_back(i.value);
-            }
-        }
-        std::vector<std::optional<int>> now = board.get(readable, sel);
-        for (std::size_t k = 0; k < readable.size(); ++k) {
-            const Setting& s = *readable[k];
-            if (!now[k] || read_code(s, *now[k]) != read_code(s, expected[k]))
-                throw Refused(std::string(s.name) + ": the board kept " +
-                              (now[k] ? text_value(board, s, *now[k]) : std::string("no value")));
-        }
-    };
+    return parsed;
 }
 
-Step do_step(const std::string& name, const std::string& arg, const Selection& sel, bool json) {
-    const Action* a = find_action(name);
-    if (a == nullptr)
-        throw Refused("unknown action '" + name + "' (see c812ctl reference)");
-    int argument = 0;
-    if (a->argument) {
-        if (arg.empty())
-            throw Refused(name + " takes one argument (" + std::to_string(a->min) + ".." +
-                          std::to_string(a->max) + ")");
-        argument = static_cast<int>(number(arg, a->min, a->max, name));
-    } else if (!arg.empty()) {
-        throw Refused(name + " takes no argument");
-    }
-    return [=](Connection& c) {
-        Received r = c.board().run(*a, argument, sel);
-        if (json)
-            print_json({{"action", a->name}, {"lines", r.lines}});
-        else
-            for (const std::string& l : r.lines)
-                std::printf("%s\n", l.c_str());
-    };
+void add_set(Tool& t) {
+    auto* sub = t.app.add_subcommand("set", "change settings; values in their natural units");
+    sub->footer(setting_names() + "\nc812ctl list shows the ranges, c812ctl reference the frames.");
+    SelectionOptions s = selection_options(t, sub);
+    auto items = std::make_shared<std::vector<std::string>>();
+    sub->add_option("NAME=VALUE", *items, "settings and their values")->required();
+    plan(t, sub, {"set"}, [&t, s, items] {
+        std::vector<SetItem> parsed = parse_set_items(*items);
+        Selection sel = selection(t, s);
+        return Step([sel, parsed](Connection& c) mutable {
+            BoardControl& board = c.board();
+            std::vector<std::pair<const Setting*, int>> values;
+            for (SetItem& i : parsed) {
+                if (i.setting->type == Type::Format) {
+                    std::optional<int> row = board.find_format(i.text);
+                    if (!row)
+                        throw Refused(std::string(i.setting->name) + ": no format '" + i.text +
+                                      "' in the board's mode table (see c812ctl formats)");
+                    i.value = *row;
+                }
+                values.emplace_back(i.setting, i.value);
+            }
+            board.set(values, sel);
+            // Read back what can be read: the board may keep another value.
+            std::vector<const Setting*> readable;
+            std::vector<int> expected;
+            ordered_json j = {{"channel", sel.channel}, {"output", sel.output}};
+            j["settings"] = ordered_json::object();
+            for (const SetItem& i : parsed) {
+                j["settings"][std::string(i.setting->name)] =
+                    json_value(board, *i.setting, i.value);
+                if (i.setting->readable() && !i.setting->read_clears) {
+                    readable.push_back(i.setting);
+                    expected.push_back(i.value);
+                }
+            }
+            std::vector<std::optional<int>> now = board.get(readable, sel);
+            for (std::size_t k = 0; k < readable.size(); ++k) {
+                const Setting& setting = *readable[k];
+                if (!now[k] || read_code(setting, *now[k]) != read_code(setting, expected[k]))
+                    throw Refused(
+                        std::string(setting.name) + ": the board kept " +
+                        (now[k] ? text_value(board, setting, *now[k]) : std::string("no value")));
+            }
+            return j;
+        });
+    });
+}
+
+void add_do(Tool& t) {
+    std::string action_names = "Actions:";
+    for (const Action& a : actions())
+        action_names += " " + std::string(a.name);
+    auto* sub = t.app.add_subcommand("do", "run an action (see reference)");
+    sub->footer(action_names);
+    SelectionOptions s = selection_options(t, sub);
+    auto args = positionals(sub, {"ACTION", "ARG"}, 1);
+    plan(t, sub, {"do"}, [&t, s, args] {
+        const std::string& name = (*args)[0];
+        const std::string& arg = (*args)[1];
+        const Action* a = find_action(name);
+        if (a == nullptr)
+            throw Refused("unknown action '" + name + "' (see c812ctl reference)");
+        int argument = 0;
+        if (a->argument) {
+            if (arg.empty())
+                throw Refused(name + " takes one argument (" + std::to_string(a->min) + ".." +
+                              std::to_string(a->max) + ")");
+            argument = static_cast<int>(number(arg, a->min, a->max, name));
+        } else if (!arg.empty()) {
+            throw Refused(name + " takes no argument");
+        }
+        Selection sel = selection(t, s);
+        return Step([&t, a, argument, sel](Connection& c) {
+            Received r = c.board().run(*a, argument, sel);
+            if (!t.o.json) {
+                for (const std::string& l : r.lines)
+                    std::printf("%s\n", l.c_str());
+            }
+            return ordered_json{{"action", a->name}, {"lines", r.lines}};
+        });
+    });
 }
 
 // --- status, version, formats ----------------------------------------------
 
-void print_status(BoardControl& board, bool json) {
+// Rates travel in hundredths of a hertz; JSON and text give hertz.
+double hertz(int hundredths) {
+    return hundredths / 100.0;
+}
+
+ordered_json status(BoardControl& board, bool json) {
+    const BoardStatus st = board.status();
     const Setting& input = *find_setting("input");
-    const Setting& signal = *find_setting("signal-id");
-    const Setting& rate = *find_setting("field-rate");
     const Setting& layout = *find_setting("layout");
-    const Setting& genlock = *find_setting("genlock-type");
+    auto optional = [](const auto& v, auto convert) {
+        return v ? ordered_json(convert(*v)) : ordered_json();
+    };
+    auto same = [](int v) { return v; };
     ordered_json j;
-    j["firmware"] = board.version();
-    std::vector<std::optional<int>> sys = board.get({&layout, &genlock}, {});
-    j["layout"] = sys[0] ? format_value(layout, *sys[0]) : "";
-    j["genlock-type"] = sys[1].value_or(-1);
-    for (int ch = 0; ch < 2; ++ch) {
-        std::vector<std::optional<int>> v = board.get({&input, &signal, &rate}, {ch, 1});
-        int id = v[1].value_or(-1);
-        j["channels"].push_back({{"channel", ch},
-                                 {"input", v[0] ? format_value(input, *v[0]) : ""},
-                                 {"signal-id", id},
-                                 {"format", id >= 0 ? board.format_name(id) : ""},
-                                 {"field-rate", v[2].value_or(0) / 100.0}});
+    j["firmware"] = st.firmware;
+    j["layout"] = optional(st.layout, [&](int v) { return format_value(layout, v); });
+    j["genlock-type"] = optional(st.genlock_type, same);
+    j["channels"] = ordered_json::array();
+    for (const ChannelStatus& c : st.channels) {
+        j["channels"].push_back(
+            {{"channel", c.channel},
+             {"input", optional(c.input, [&](int v) { return format_value(input, v); })},
+             {"signal", c.signal_id.has_value()},
+             {"signal-id", optional(c.signal_id, same)},
+             {"format", c.signal_id ? ordered_json(c.format) : ordered_json()},
+             {"field-rate", optional(c.field_rate, hertz)}});
     }
-    const char* timing_names[] = {"output-format",    "timing-htotal",  "timing-vtotal",
-                                  "timing-hactive",   "timing-vactive", "timing-rate",
-                                  "timing-interlaced"};
-    std::vector<const Setting*> timing;
-    for (const char* n : timing_names)
-        timing.push_back(find_setting(n));
-    for (int out = 1; out <= 2; ++out) {
-        std::vector<std::optional<int>> v = board.get(timing, {0, out});
-        ordered_json o = {{"output", out},
-                          {"format-row", v[0].value_or(-1)},
-                          {"format", v[0] ? board.format_name(*v[0]) : ""}};
-        for (std::size_t i = 1; i < timing.size(); ++i)
-            o[std::string(timing[i]->name.substr(7))] =
-                json_value(board, *timing[i], v[i].value_or(0));
-        j["outputs"].push_back(o);
+    j["outputs"] = ordered_json::array();
+    for (const OutputStatus& o : st.outputs) {
+        j["outputs"].push_back({{"output", o.output},
+                                {"format-row", optional(o.format_row, same)},
+                                {"format", o.format_row ? ordered_json(o.format) : ordered_json()},
+                                {"htotal", o.htotal},
+                                {"vtotal", o.vtotal},
+                                {"hactive", o.hactive},
+                                {"vactive", o.vactive},
+                                {"rate", optional(o.rate, hertz)},
+                                {"interlaced", o.interlaced}});
     }
-    if (json) {
-        print_json(j);
-        return;
+    if (json)
+        return j;
+    std::printf("firmware:   %s\nlayout:     %s\ngenlock:    %s\n", st.firmware.c_str(),
+                st.layout ? format_value(layout, *st.layout).c_str() : "(no answer)",
+                st.genlock_type == 1 ? "multi-sync circuit" : "no multi-sync circuit");
+    for (const ChannelStatus& c : st.channels) {
+        std::string text =
+            "input " + (c.input ? format_value(input, *c.input) : std::string("(no answer)"));
+        if (!c.signal_id) {
+            text += ", no signal";
+        } else {
+            text += ", signal " + std::to_string(*c.signal_id);
+            if (!c.format.empty())
+                text += " (" + c.format + ")";
+            if (c.field_rate) {
+                char rate[32];
+                std::snprintf(rate, sizeof rate, ", field rate %.2f Hz", hertz(*c.field_rate));
+                text += rate;
+            }
+        }
+        std::printf("channel %d:  %s\n", c.channel, text.c_str());
     }
-    std::printf("firmware:   %s\nlayout:     %s\ngenlock:    %s\n",
-                j["firmware"].get<std::string>().c_str(), j["layout"].get<std::string>().c_str(),
-                j["genlock-type"] == 1 ? "multi-sync circuit" : "no multi-sync circuit");
-    for (const auto& c : j["channels"]) {
-        std::string format = c["format"].get<std::string>();
-        std::printf("channel %d:  input %s, signal %d%s, field rate %.2f Hz\n",
-                    c["channel"].get<int>(), c["input"].get<std::string>().c_str(),
-                    c["signal-id"].get<int>(), format.empty() ? "" : (" (" + format + ")").c_str(),
-                    c["field-rate"].get<double>());
+    for (const OutputStatus& o : st.outputs) {
+        std::string format = o.format_row
+                                 ? "format " + std::to_string(*o.format_row) + " (" + o.format + ")"
+                                 : std::string("format not set");
+        char rate[32] = "rate not reported";
+        if (o.rate)
+            std::snprintf(rate, sizeof rate, "%.2f Hz", hertz(*o.rate));
+        std::printf("output %d:   %s, %dx%d total, %dx%d active, %s, %s\n", o.output,
+                    format.c_str(), o.htotal, o.vtotal, o.hactive, o.vactive, rate,
+                    o.interlaced ? "interlaced" : "progressive");
     }
-    for (const auto& o : j["outputs"]) {
-        std::printf("output %d:   format %d (%s), %dx%d total, %dx%d active, %.2f Hz, %s\n",
-                    o["output"].get<int>(), o["format-row"].get<int>(),
-                    o["format"].get<std::string>().c_str(), o["htotal"].get<int>(),
-                    o["vtotal"].get<int>(), o["hactive"].get<int>(), o["vactive"].get<int>(),
-                    o["rate"].get<double>(),
-                    o["interlaced"].get<bool>() ? "interlaced" : "progressive");
-    }
+    return nullptr;
 }
 
-std::string scaled(int value, int scale) {
-    Setting hundredths;
-    hundredths.type = Type::Hundredths;
-    if (scale == 1)
-        return std::to_string(value);
-    if (scale == 100)
-        return format_value(hundredths, value);
-    // Tenths.
-    return format_value(hundredths, value * 10);
+void add_status(Tool& t) {
+    auto* sub = t.app.add_subcommand("status", "inputs, signals and outputs");
+    plan(t, sub, {"status"},
+         [&t] { return Step([&t](Connection& c) { return status(c.board(), t.o.json); }); });
 }
 
-Step formats_step(const std::string& csv, bool json) {
-    return [=](Connection& c) {
-        BoardControl& board = c.board();
-        const std::vector<ModeRow>& rows = board.mode_table();
-        auto fields = mode_fields();
-        if (json) {
+void add_version(Tool& t) {
+    auto* sub = t.app.add_subcommand("version", "firmware version of the board");
+    plan(t, sub, {"version"}, [&t] {
+        return Step([&t](Connection& c) {
+            std::string v = c.board().version();
+            if (!t.o.json)
+                std::printf("firmware version %s\n", v.c_str());
+            return ordered_json{{"firmware", v}};
+        });
+    });
+}
+
+// A mode table field in its natural unit: a decimal where the board sends
+// it scaled (rates in Hz, the pixel clock in MHz, lines per field), else an
+// integer.
+ordered_json field_json(const ModeField& f, int value) {
+    if (f.per_unit == 1)
+        return value;
+    return static_cast<double>(value) / f.per_unit;
+}
+
+// value / divisor with at most two decimals, as the board's scaled fields carry.
+std::string scaled_text(int value, int divisor) {
+    Setting decimal;
+    decimal.type = Type::Hundredths;
+    return divisor == 1 ? std::to_string(value) : format_value(decimal, value * (100 / divisor));
+}
+
+void add_formats(Tool& t) {
+    auto* sub = t.app.add_subcommand("formats", "the board's mode table, row by row");
+    auto csv = std::make_shared<std::string>();
+    sub->add_option("--csv", *csv, "write the table as CSV to FILE (- for standard output)");
+    plan(t, sub, {"formats"}, [&t, csv] {
+        return Step([&t, csv](Connection& c) {
+            BoardControl& board = c.board();
+            const std::vector<ModeRow>& rows = board.mode_table();
+            auto fields = mode_fields();
             ordered_json list = ordered_json::array();
             for (const ModeRow& r : rows) {
                 ordered_json e = {{"row", r.row}, {"name", r.name()}};
                 for (std::size_t k = 0; k < fields.size(); ++k)
-                    e[std::string(fields[k].name)] =
-                        static_cast<double>(r.fields[k]) / fields[k].scale;
+                    e[std::string(fields[k].name)] = field_json(fields[k], r.fields[k]);
                 list.push_back(e);
             }
-            print_json({{"formats", list}});
-            return;
-        }
-        if (!csv.empty()) {
-            std::ofstream file;
-            if (csv != "-") {
-                file.open(csv);
-                if (!file)
-                    throw Refused("cannot write " + csv);
-            }
-            std::ostream& out = csv == "-" ? std::cout : file;
-            out << "ID,NAME";
-            for (const ModeField& f : fields)
-                out << "," << f.column;
-            out << "\n";
-            for (const ModeRow& r : rows) {
-                out << r.row << "," << r.name();
-                for (std::size_t k = 0; k < fields.size(); ++k)
-                    out << "," << scaled(r.fields[k], fields[k].scale);
+            if (!csv->empty()) {
+                std::ofstream file;
+                if (*csv != "-") {
+                    file.open(*csv);
+                    if (!file)
+                        throw Refused("cannot write " + *csv + ": " + std::strerror(errno));
+                }
+                std::ostream& out = *csv == "-" ? std::cout : file;
+                out << "ID,NAME";
+                for (const ModeField& f : fields)
+                    out << "," << f.column;
                 out << "\n";
+                for (const ModeRow& r : rows) {
+                    out << r.row << "," << r.name();
+                    for (std::size_t k = 0; k < fields.size(); ++k)
+                        out << "," << scaled_text(r.fields[k], fields[k].scale);
+                    out << "\n";
+                }
+                out.flush();
+            } else if (!t.o.json) {
+                std::printf("%4s %-18s %6s %7s %6s %6s %7s %6s %6s %5s %5s %4s %4s %8s %4s %4s\n",
+                            "row", "name", "htotal", "vtotal", "width", "height", "rate", "hstart",
+                            "vstart", "hsync", "vsync", "hpol", "vpol", "pclk", "vic", "dmt");
+                for (const ModeRow& r : rows) {
+                    auto num = [&](std::string_view name) {
+                        for (const ModeField& f : fields) {
+                            if (f.name == name)
+                                return scaled_text(r.field(name), f.per_unit);
+                        }
+                        return std::string();
+                    };
+                    std::printf(
+                        "%4d %-18s %6s %7s %6s %6s %7s %6s %6s %5s %5s %4s %4s %8s %4s %4s\n",
+                        r.row, r.name().c_str(), num("htotal").c_str(), num("vtotal").c_str(),
+                        num("width").c_str(), num("height").c_str(), num("rate").c_str(),
+                        num("hstart").c_str(), num("vstart").c_str(), num("hsync").c_str(),
+                        num("vsync").c_str(), num("hpol").c_str(), num("vpol").c_str(),
+                        num("pclk").c_str(), num("vic").c_str(), num("dmt").c_str());
+                }
             }
-            return;
-        }
-        std::printf("%4s %-18s %6s %7s %6s %6s %7s %6s %6s %5s %5s %4s %4s %8s %4s %4s\n", "row",
-                    "name", "htotal", "vtotal", "width", "height", "rate", "hstart", "vstart",
-                    "hsync", "vsync", "hpol", "vpol", "pclk", "vic", "dmt");
-        for (const ModeRow& r : rows) {
-            std::printf("%4d %-18s %6d %7s %6d %6d %7s %6d %6d %5d %5d %4d %4d %8s %4d %4d\n",
-                        r.row, r.name().c_str(), r.field("htotal"),
-                        scaled(r.field("vtotal"), 10).c_str(), r.field("width"), r.field("height"),
-                        scaled(r.field("rate"), 100).c_str(), r.field("hstart"), r.field("vstart"),
-                        r.field("hsync"), r.field("vsync"), r.field("hpol"), r.field("vpol"),
-                        scaled(r.field("pclk"), 100).c_str(), r.field("vic"), r.field("dmt"));
-        }
-    };
+            return list;
+        });
+    });
 }
 
 // --- registers and I2C -----------------------------------------------------
 
 // i2cdump's layout: 16 registers a row, then their printable characters.
-void print_dump(const std::vector<int>& values, bool json, const std::string& what) {
-    if (json) {
-        print_json({{"device", what}, {"registers", values}});
-        return;
-    }
+ordered_json dump(const std::vector<int>& values, bool json, const std::string& what) {
+    ordered_json j = {{"device", what}, {"registers", values}};
+    if (json)
+        return j;
     std::printf("     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f    0123456789abcdef\n");
     for (std::size_t row = 0; row < values.size(); row += 16) {
         std::printf("%02zx: ", row);
@@ -452,6 +703,58 @@ void print_dump(const std::vector<int>& values, bool json, const std::string& wh
         }
         std::printf("   %s\n", text.c_str());
     }
+    return j;
+}
+
+void add_reg(Tool& t) {
+    auto* reg = t.app.add_subcommand("reg", "chip registers (no channel offset)");
+    reg->require_subcommand(1, 1);
+    reg->fallthrough();
+    auto* read = reg->add_subcommand("read", "read BANK REG [WIDTH] (1, 2 or 4 bytes)");
+    auto args = positionals(read, {"BANK", "REG", "WIDTH"}, 2);
+    plan(t, read, {"reg", "read"}, [&t, args] {
+        int bank = static_cast<int>(number((*args)[0], 0, 255, "bank"));
+        int r = static_cast<int>(number((*args)[1], 0, 255, "register"));
+        int width = (*args)[2].empty() ? 1 : static_cast<int>(number((*args)[2], 1, 4, "width"));
+        if (width == 3)
+            throw Refused("width: 1, 2 or 4 bytes");
+        if (r + width > 256)
+            throw Refused("register " + (*args)[1] + " and width " + std::to_string(width) +
+                          " run past the bank");
+        return Step([&t, bank, r, width](Connection& c) {
+            long v = RegisterAccess(c.link()).read(bank, r, width);
+            if (!t.o.json)
+                std::printf("0x%0*lX\n", 2 * width, v);
+            return ordered_json{{"bank", bank}, {"register", r}, {"width", width}, {"value", v}};
+        });
+    });
+    auto* write = reg->add_subcommand("write", "write BANK REG VALUE [WIDTH] (value up to 0xFFFF)");
+    auto wargs = positionals(write, {"BANK", "REG", "VALUE", "WIDTH"}, 3);
+    plan(t, write, {"reg", "write"}, [wargs] {
+        int bank = static_cast<int>(number((*wargs)[0], 0, kConsoleBanks - 1, "bank"));
+        int r = static_cast<int>(number((*wargs)[1], 0, 255, "register"));
+        int value = static_cast<int>(number((*wargs)[2], 0, 0xFFFF, "value"));
+        int width = !(*wargs)[3].empty() ? static_cast<int>(number((*wargs)[3], 1, 4, "width"))
+                                         : (value > 0xFF ? 2 : 1);
+        if (width == 3)
+            throw Refused("width: 1, 2 or 4 bytes");
+        if (width == 1 && value > 0xFF)
+            throw Refused("value: '" + (*wargs)[2] + "' does not fit one byte");
+        return Step([=](Connection& c) {
+            RegisterAccess(c.link()).write(bank, r, value, width);
+            return ordered_json{
+                {"bank", bank}, {"register", r}, {"width", width}, {"value", value}};
+        });
+    });
+    auto* dump_sub = reg->add_subcommand("dump", "registers 0x00-0x7F of BANK");
+    auto dargs = positionals(dump_sub, {"BANK"}, 1);
+    plan(t, dump_sub, {"reg", "dump"}, [&t, dargs] {
+        int bank = static_cast<int>(number((*dargs)[0], 0, kConsoleBanks - 1, "bank"));
+        return Step([&t, bank](Connection& c) {
+            return dump(RegisterAccess(c.link()).dump(bank), t.o.json,
+                        "bank " + std::to_string(bank));
+        });
+    });
 }
 
 const I2cDevice& i2c_device_named(const std::string& name) {
@@ -461,6 +764,46 @@ const I2cDevice& i2c_device_named(const std::string& name) {
     for (const I2cDevice& d : i2c_devices())
         names += (names.empty() ? "" : ", ") + std::string(d.name);
     throw Refused("unknown device '" + name + "' (" + names + ")");
+}
+
+void add_i2c(Tool& t) {
+    std::string names;
+    for (const I2cDevice& d : i2c_devices())
+        names += (names.empty() ? "" : ", ") + std::string(d.name);
+    auto* i2c = t.app.add_subcommand("i2c", "registers of the I2C devices: " + names);
+    i2c->require_subcommand(1, 1);
+    i2c->fallthrough();
+    auto* read = i2c->add_subcommand("read", "read DEVICE REG");
+    auto args = positionals(read, {"DEVICE", "REG"}, 2);
+    plan(t, read, {"i2c", "read"}, [&t, args] {
+        const I2cDevice* dev = &i2c_device_named((*args)[0]);
+        int r = static_cast<int>(number((*args)[1], 0, 255, "register"));
+        return Step([&t, dev, r](Connection& c) {
+            int v = RegisterAccess(c.link()).i2c_read(*dev, r);
+            if (!t.o.json)
+                std::printf("0x%02x\n", v);
+            return ordered_json{{"device", dev->name}, {"register", r}, {"value", v}};
+        });
+    });
+    auto* write = i2c->add_subcommand("write", "write DEVICE REG VALUE");
+    auto wargs = positionals(write, {"DEVICE", "REG", "VALUE"}, 3);
+    plan(t, write, {"i2c", "write"}, [wargs] {
+        const I2cDevice* dev = &i2c_device_named((*wargs)[0]);
+        int r = static_cast<int>(number((*wargs)[1], 0, 255, "register"));
+        int v = static_cast<int>(number((*wargs)[2], 0, 255, "value"));
+        return Step([dev, r, v](Connection& c) {
+            RegisterAccess(c.link()).i2c_write(*dev, r, v);
+            return ordered_json{{"device", dev->name}, {"register", r}, {"value", v}};
+        });
+    });
+    auto* dump_sub = i2c->add_subcommand("dump", "every register of DEVICE");
+    auto dargs = positionals(dump_sub, {"DEVICE"}, 1);
+    plan(t, dump_sub, {"i2c", "dump"}, [&t, dargs] {
+        const I2cDevice* dev = &i2c_device_named((*dargs)[0]);
+        return Step([&t, dev](Connection& c) {
+            return dump(RegisterAccess(c.link()).i2c_dump(*dev), t.o.json, std::string(dev->name));
+        });
+    });
 }
 
 // --- upload ----------------------------------------------------------------
@@ -505,33 +848,104 @@ std::function<void(const UploadProgress&)> progress_printer() {
     };
 }
 
-Step upload_step(const std::string& kind_name, const std::string& path, bool json) {
-    const UploadKind* kind = find_upload_kind(kind_name);
-    if (kind == nullptr)
-        throw Refused("unknown upload '" + kind_name + "' (program, table or gpio)");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw Refused("cannot read " + path);
-    std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
-                                   std::istreambuf_iterator<char>());
-    if (file.empty())
+// The whole file, or a refusal that says why not.
+std::vector<std::uint8_t> read_upload_file(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::file_status st = std::filesystem::status(path, ec);
+    if (ec)
+        throw Refused("cannot read " + path + ": " + ec.message());
+    if (std::filesystem::is_directory(st))
+        throw Refused(path + " is a directory, not a file to upload");
+    if (!std::filesystem::is_regular_file(st))
+        throw Refused(path + " is not a regular file");
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec)
+        throw Refused("cannot read " + path + ": " + ec.message());
+    if (size == 0)
         throw Refused(path + " is empty: the board would install an empty file");
-    if (file.size() > kMaxUploadSize)
-        throw Refused(path + " is too large to upload");
-    auto stream = std::make_shared<UploadStream>(build_upload_stream(file));
-    return [=](Connection& c) {
-        UploadResult r = upload(c.board().link(), *kind, *stream, progress_printer());
-        if (json)
-            print_json({{"upload", kind->name},
-                        {"bytes", stream->file_size},
-                        {"checksum", stream->checksum},
-                        {"installed", r.installed},
-                        {"message", r.message}});
-        else if (r.installed)
-            std::printf("%s: %u bytes installed\n", path.c_str(), stream->file_size);
-        if (!r.installed)
-            throw Refused("the board refused " + path + ": " + r.message);
-    };
+    if (size > kMaxUploadSize)
+        throw Refused(path + ": " + std::to_string(size) + " bytes is above the board's limit of " +
+                      std::to_string(kMaxUploadSize) + " bytes");
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> file(static_cast<std::size_t>(size));
+    if (!in || !in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(size)))
+        throw Refused("cannot read " + path + ": " + std::strerror(errno));
+    return file;
+}
+
+void add_upload(Tool& t) {
+    auto* sub =
+        t.app.add_subcommand("upload", "install a file on the board: program, table or gpio");
+    auto args = positionals(sub, {"KIND", "FILE"}, 2);
+    plan(t, sub, {"upload"}, [&t, args] {
+        const std::string kind_name = (*args)[0];
+        const std::string path = (*args)[1];
+        const UploadKind* kind = find_upload_kind(kind_name);
+        if (kind == nullptr)
+            throw Refused("unknown upload '" + kind_name + "' (program, table or gpio)");
+        auto stream = std::make_shared<UploadStream>(build_upload_stream(read_upload_file(path)));
+        return Step([&t, kind, path, stream](Connection& c) {
+            UploadResult r = upload(c.link(), *kind, *stream, progress_printer());
+            if (!r.installed) {
+                std::string reasons;
+                for (const std::string& l : r.board_lines)
+                    reasons += "\n  board: " + l;
+                throw Refused("the board refused " + path + ":" + reasons);
+            }
+            if (!t.o.json)
+                std::printf("%s: %u bytes installed\n", path.c_str(), stream->file_size);
+            return ordered_json{{"upload", kind->name},
+                                {"bytes", stream->file_size},
+                                {"checksum", stream->checksum},
+                                {"installed", true}};
+        });
+    });
+}
+
+// --- snapshot, raw, reference ----------------------------------------------
+
+// The board's answer lines to a snapshot: "snapshot: wrote FILE" for each
+// file, any other "snapshot: " line is its reason for writing none.
+constexpr std::string_view kSnapshotPrefix = "snapshot: ";
+constexpr std::string_view kSnapshotWrote = "snapshot: wrote ";
+// The board's line buffer: a longer line would be split.
+constexpr std::size_t kConsoleLine = 207;
+
+void add_snapshot(Tool& t) {
+    auto* sub = t.app.add_subcommand(
+        "snapshot", "simulated board only: write the outputs' pictures as FILE.png "
+                    "(and FILE-2.png while output 2 runs)");
+    auto args = positionals(sub, {"FILE"}, 1);
+    plan(t, sub, {"snapshot"}, [&t, args] {
+        // The board writes the file from its own working directory.
+        std::string path = (*args)[0];
+        if (t.o.sim)
+            path = std::filesystem::absolute(path).lexically_normal().string();
+        const std::string line = "snapshot " + path;
+        if (line.size() > kConsoleLine)
+            throw Refused("snapshot: the path " + path + " is longer than the board's line takes");
+        if (line.find_first_of("\r\n") != std::string::npos)
+            throw Refused("snapshot: the path holds a line end");
+        return Step([&t, line](Connection& c) {
+            Received r = c.link().exchange({line});
+            std::vector<std::string> written;
+            std::string reason;
+            for (const std::string& l : r.lines) {
+                if (l.rfind(kSnapshotWrote, 0) == 0)
+                    written.push_back(l.substr(kSnapshotWrote.size()));
+                else if (l.rfind(kSnapshotPrefix, 0) == 0)
+                    reason = l.substr(kSnapshotPrefix.size());
+            }
+            if (written.empty())
+                throw Refused("the board wrote no picture: " +
+                              (reason.empty() ? std::string("it gave no answer") : reason));
+            if (!t.o.json) {
+                for (const std::string& f : written)
+                    std::printf("wrote %s\n", f.c_str());
+            }
+            return ordered_json{{"files", written}};
+        });
+    });
 }
 
 ordered_json reply_json(const Reply& r) {
@@ -540,319 +954,179 @@ ordered_json reply_json(const Reply& r) {
     return {{"data", r.bytes}};
 }
 
-} // namespace
+void add_raw(Tool& t) {
+    auto* sub = t.app.add_subcommand("raw", "send GROUP FUNC [B4 B5 B6] and show the replies");
+    auto args = positionals(sub, {"GROUP", "FUNC", "B4", "B5", "B6"}, 2);
+    plan(t, sub, {"raw"}, [&t, args] {
+        std::array<std::uint8_t, 5> b{};
+        const char* what[] = {"group", "function", "b4", "b5", "b6"};
+        for (std::size_t i = 0; i < args->size(); ++i) {
+            if (!(*args)[i].empty())
+                b[i] = static_cast<std::uint8_t>(number((*args)[i], 0, 255, what[i]));
+        }
+        return Step([&t, b](Connection& c) {
+            Received r = c.link().exchange(Command{b[0], b[1], b[2], b[3], b[4]});
+            ordered_json replies = ordered_json::array();
+            for (const Reply& x : r.replies)
+                replies.push_back(reply_json(x));
+            if (!t.o.json) {
+                for (const std::string& l : r.lines)
+                    std::printf("%s\n", l.c_str());
+                for (const Reply& x : r.replies) {
+                    if (x.is_ack)
+                        std::printf("ack\n");
+                    else
+                        std::printf("reply %02x %02x %02x %02x\n", x.bytes[0], x.bytes[1],
+                                    x.bytes[2], x.bytes[3]);
+                }
+            }
+            return ordered_json{{"replies", replies}, {"lines", r.lines}};
+        });
+    });
+}
 
-int run(int argc, char** argv) {
-    CLI::App app{"Controls the C812A board over its command line: named settings, status, the "
-                 "mode table, registers, I2C devices and uploads."};
-    app.set_version_flag("--tool-version", "c812ctl 1.0");
-    app.require_subcommand(1, 0);
-    GlobalOptions o;
+void add_reference(Tool& t) {
+    auto* sub =
+        t.app.add_subcommand("reference", "print the reference of every command the tool knows");
+    sub->add_flag("--queries", t.queries_only,
+                  "print the table of queries of docs/protocol.md instead");
+    sub->final_callback([&t] { t.reference = true; });
+}
+
+// Every subcommand, in the order of the help.
+constexpr void (*kSubcommands[])(Tool&) = {
+    add_list, add_get, add_set,    add_do,       add_status, add_version,   add_formats,
+    add_reg,  add_i2c, add_upload, add_snapshot, add_raw,    add_reference,
+};
+
+void add_global_options(Tool& t) {
+    CLI::App& app = t.app;
+    GlobalOptions& o = t.o;
     auto* port = app.add_option("--port", o.port, "serial device of the board (e.g. /dev/ttyUSB0)");
-    app.add_option("--baud", o.baud, "baud rate of --port")->capture_default_str();
+    std::vector<int> bauds(supported_baud_rates().begin(), supported_baud_rates().end());
+    std::string baud_list;
+    for (int b : bauds)
+        baud_list += (baud_list.empty() ? "" : ", ") + std::to_string(b);
+    app.add_option("--baud", o.baud, "baud rate of --port: " + baud_list)
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [bauds, baud_list](const std::string& text) {
+                std::optional<long> v = parse_number(text);
+                if (v && std::find(bauds.begin(), bauds.end(), *v) != bauds.end())
+                    return std::string();
+                return "unsupported baud rate " + text + " (" + baud_list + ")";
+            },
+            "RATE"));
     auto* sim =
         app.add_option("--sim", o.sim_board,
                        "start C812A --sim on a pseudo-terminal (optionally with a board file)")
             ->expected(0, 1);
-    port->excludes(sim);
+    sim->excludes(port);
+    t.sim = sim;
     app.add_option("--board-program", o.program, "the C812A executable for --sim");
     app.add_option("--sim-dir", o.sim_dir,
                    "working directory of the simulated board, kept (default: a temporary one)");
     app.add_option("--trace", o.trace, "device trace file of the simulated board");
-    app.add_option("--timeout", o.timeout_ms, "milliseconds to wait for each answer of the board")
+    app.add_option("--timeout", o.timeout_ms,
+                   "milliseconds to wait for each answer, counted from its request")
         ->capture_default_str()
         ->check(CLI::Range(1, 600000));
-    app.add_flag("--json", o.json, "print what is read as JSON");
+    app.add_flag("--json", o.json, "print the results as one JSON document");
+    t.channel = app.add_option("--channel", o.channel,
+                               "channel 0 or 1 for every subcommand that follows (default 0)")
+                    ->check(CLI::Range(0, 1));
+    t.output = app.add_option("--output", o.output,
+                              "output 1 or 2 for every subcommand that follows (default 1)")
+                   ->check(CLI::Range(1, 2));
+}
 
-    std::vector<std::function<Step()>> makers;
-    auto selection_options = [](CLI::App* sub, Selection& s) {
-        sub->add_option("--channel", s.channel, "channel 0 or 1")->check(CLI::Range(0, 1));
-        sub->add_option("--output", s.output, "output 1 or 2")->check(CLI::Range(1, 2));
-    };
-    // Options live as long as the parse; each subcommand keeps its own.
-    std::vector<std::unique_ptr<Selection>> selections;
-    std::vector<std::unique_ptr<std::vector<std::string>>> lists;
-    auto new_selection = [&] {
-        return selections.emplace_back(std::make_unique<Selection>()).get();
-    };
-    auto new_list = [&] {
-        return lists.emplace_back(std::make_unique<std::vector<std::string>>()).get();
-    };
-    // Single positionals, so that a following subcommand is not taken as one of them.
-    auto positionals = [&](CLI::App* sub, std::vector<std::string> names, std::size_t required) {
-        auto* values = new_list();
-        values->resize(names.size());
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            auto* opt = sub->add_option(names[i], (*values)[i]);
-            if (i < required)
-                opt->required();
-        }
-        sub->fallthrough();
-        return values;
-    };
+// Puts result under its key, nesting "reg read" as reg, read.
+void put(ordered_json& document, const std::vector<std::string>& key, ordered_json result) {
+    ordered_json* at = &document;
+    for (std::size_t i = 0; i + 1 < key.size(); ++i)
+        at = &(*at)[key[i]];
+    (*at)[key.back()] = std::move(result);
+}
 
-    std::string setting_names = "Settings:";
-    for (const Setting& s : settings())
-        setting_names += " " + std::string(s.name);
-    std::string action_names = "Actions:";
-    for (const Action& a : actions())
-        action_names += " " + std::string(a.name);
-    {
-        auto* sub =
-            app.add_subcommand("list", "every setting of the channel and output with its value");
-        Selection* s = new_selection();
-        selection_options(sub, *s);
-        auto all = std::make_shared<bool>(false);
-        sub->add_flag("--all", *all, "add the status of both inputs and outputs");
-        sub->final_callback(
-            [&, s, all] { makers.push_back([&, s, all] { return list_step(*s, *all, o.json); }); });
+int fail(Tool& t, ordered_json& document, int code, const std::string& message) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "c812ctl: %s\n", message.c_str());
+    if (t.o.json) {
+        document["error"] = {{"message", message}, {"exit", code}};
+        std::cout << document.dump(2) << "\n";
     }
-    {
-        auto* sub = app.add_subcommand("get", "read settings");
-        sub->footer(setting_names + "\nc812ctl reference describes each.");
-        Selection* s = new_selection();
-        selection_options(sub, *s);
-        auto* names = new_list();
-        sub->add_option("NAME", *names, "setting names")->required();
-        sub->final_callback([&, s, names] {
-            makers.push_back([&, s, names] { return get_step(*names, *s, o.json); });
-        });
-    }
-    {
-        auto* sub = app.add_subcommand("set", "change settings; values in their natural units");
-        sub->footer(setting_names +
-                    "\nc812ctl list shows the ranges, c812ctl reference the frames.");
-        Selection* s = new_selection();
-        selection_options(sub, *s);
-        auto* items = new_list();
-        sub->add_option("NAME=VALUE", *items, "settings and their values")->required();
-        sub->final_callback(
-            [&, s, items] { makers.push_back([&, s, items] { return set_step(*items, *s); }); });
-    }
-    {
-        auto* sub = app.add_subcommand("do", "run an action (see reference)");
-        sub->footer(action_names);
-        Selection* s = new_selection();
-        selection_options(sub, *s);
-        auto* args = positionals(sub, {"ACTION", "ARG"}, 1);
-        sub->final_callback([&, s, args] {
-            makers.push_back([&, s, args] { return do_step((*args)[0], (*args)[1], *s, o.json); });
-        });
-    }
-    app.add_subcommand("status", "inputs, signals and outputs")->final_callback([&] {
-        makers.push_back(
-            [&] { return Step([&](Connection& c) { print_status(c.board(), o.json); }); });
-    });
-    app.add_subcommand("version", "firmware version of the board")->final_callback([&] {
-        makers.push_back([&] {
-            return Step([&](Connection& c) {
-                std::string v = c.board().version();
-                if (o.json)
-                    print_json({{"firmware", v}});
-                else
-                    std::printf("firmware version %s\n", v.c_str());
-            });
-        });
-    });
-    {
-        auto* sub = app.add_subcommand("formats", "the board's mode table, row by row");
-        auto csv = std::make_shared<std::string>();
-        sub->add_option("--csv", *csv, "write the table as CSV to FILE (- for standard output)");
-        sub->final_callback(
-            [&, csv] { makers.push_back([&, csv] { return formats_step(*csv, o.json); }); });
-    }
-    {
-        auto* reg = app.add_subcommand("reg", "chip registers (no channel offset)");
-        reg->require_subcommand(1, 1);
-        reg->fallthrough();
-        auto* read = reg->add_subcommand("read", "read BANK REG [WIDTH] (1, 2 or 4 bytes)");
-        auto* args = positionals(read, {"BANK", "REG", "WIDTH"}, 2);
-        read->final_callback([&, args] {
-            makers.push_back([&, args] {
-                int bank = static_cast<int>(number((*args)[0], 0, 255, "bank"));
-                int r = static_cast<int>(number((*args)[1], 0, 255, "register"));
-                int width =
-                    (*args)[2].empty() ? 1 : static_cast<int>(number((*args)[2], 1, 4, "width"));
-                if (r + width > 256)
-                    throw Refused("register " + (*args)[1] + " and width " + std::to_string(width) +
-                                  " run past the bank");
-                return Step([&, bank, r, width](Connection& c) {
-                    RegisterAccess regs(c.board().link());
-                    long v = regs.read(bank, r, width);
-                    if (o.json)
-                        print_json(
-                            {{"bank", bank}, {"register", r}, {"width", width}, {"value", v}});
-                    else
-                        std::printf("0x%0*lX\n", 2 * width, v);
-                });
-            });
-        });
-        auto* write =
-            reg->add_subcommand("write", "write BANK REG VALUE [WIDTH] (value up to 0xFFFF)");
-        auto* wargs = positionals(write, {"BANK", "REG", "VALUE", "WIDTH"}, 3);
-        write->final_callback([&, wargs] {
-            makers.push_back([&, wargs] {
-                int bank = static_cast<int>(number((*wargs)[0], 0, kConsoleBanks - 1, "bank"));
-                int r = static_cast<int>(number((*wargs)[1], 0, 255, "register"));
-                int value = static_cast<int>(number((*wargs)[2], 0, 0xFFFF, "value"));
-                int width = !(*wargs)[3].empty()
-                                ? static_cast<int>(number((*wargs)[3], 1, 4, "width"))
-                                : (value > 0xFF ? 2 : 1);
-                if (width != 1 && width != 2 && width != 4)
-                    throw Refused("width: 1, 2 or 4 bytes");
-                if (width == 1 && value > 0xFF)
-                    throw Refused("value: '" + (*wargs)[2] + "' does not fit one byte");
-                return Step([=](Connection& c) {
-                    RegisterAccess(c.board().link()).write(bank, r, value, width);
-                });
-            });
-        });
-        auto* dump = reg->add_subcommand("dump", "registers 0x00-0x7F of BANK");
-        auto* dargs = positionals(dump, {"BANK"}, 1);
-        dump->final_callback([&, dargs] {
-            makers.push_back([&, dargs] {
-                int bank = static_cast<int>(number((*dargs)[0], 0, kConsoleBanks - 1, "bank"));
-                return Step([&, bank](Connection& c) {
-                    print_dump(RegisterAccess(c.board().link()).dump(bank), o.json,
-                               "bank " + std::to_string(bank));
-                });
-            });
-        });
-    }
-    {
-        std::string names;
-        for (const I2cDevice& d : i2c_devices())
-            names += (names.empty() ? "" : ", ") + std::string(d.name);
-        auto* i2c = app.add_subcommand("i2c", "registers of the I2C devices: " + names);
-        i2c->require_subcommand(1, 1);
-        i2c->fallthrough();
-        auto* read = i2c->add_subcommand("read", "read DEVICE REG");
-        auto* args = positionals(read, {"DEVICE", "REG"}, 2);
-        read->final_callback([&, args] {
-            makers.push_back([&, args] {
-                const I2cDevice& d = i2c_device_named((*args)[0]);
-                int r = static_cast<int>(number((*args)[1], 0, 255, "register"));
-                return Step([&, r, dev = &d](Connection& c) {
-                    int v = RegisterAccess(c.board().link()).i2c_read(*dev, r);
-                    if (o.json)
-                        print_json({{"device", dev->name}, {"register", r}, {"value", v}});
-                    else
-                        std::printf("0x%02x\n", v);
-                });
-            });
-        });
-        auto* write = i2c->add_subcommand("write", "write DEVICE REG VALUE");
-        auto* wargs = positionals(write, {"DEVICE", "REG", "VALUE"}, 3);
-        write->final_callback([&, wargs] {
-            makers.push_back([&, wargs] {
-                const I2cDevice& d = i2c_device_named((*wargs)[0]);
-                int r = static_cast<int>(number((*wargs)[1], 0, 255, "register"));
-                int v = static_cast<int>(number((*wargs)[2], 0, 255, "value"));
-                return Step([r, v, dev = &d](Connection& c) {
-                    RegisterAccess(c.board().link()).i2c_write(*dev, r, v);
-                });
-            });
-        });
-        auto* dump = i2c->add_subcommand("dump", "every register of DEVICE");
-        auto* dargs = positionals(dump, {"DEVICE"}, 1);
-        dump->final_callback([&, dargs] {
-            makers.push_back([&, dargs] {
-                const I2cDevice& d = i2c_device_named((*dargs)[0]);
-                return Step([&, dev = &d](Connection& c) {
-                    print_dump(RegisterAccess(c.board().link()).i2c_dump(*dev), o.json,
-                               std::string(dev->name));
-                });
-            });
-        });
-    }
-    {
-        auto* sub =
-            app.add_subcommand("upload", "install a file on the board: program, table or gpio");
-        auto* args = positionals(sub, {"KIND", "FILE"}, 2);
-        sub->final_callback([&, args] {
-            makers.push_back([&, args] { return upload_step((*args)[0], (*args)[1], o.json); });
-        });
-    }
-    {
-        auto* sub = app.add_subcommand("raw", "send GROUP FUNC [B4 B5 B6] and show the replies");
-        auto* args = positionals(sub, {"GROUP", "FUNC", "B4", "B5", "B6"}, 2);
-        sub->final_callback([&, args] {
-            makers.push_back([&, args] {
-                std::array<std::uint8_t, 5> b{};
-                const char* what[] = {"group", "function", "b4", "b5", "b6"};
-                for (std::size_t i = 0; i < args->size(); ++i) {
-                    if (!(*args)[i].empty())
-                        b[i] = static_cast<std::uint8_t>(number((*args)[i], 0, 255, what[i]));
-                }
-                return Step([&, b](Connection& c) {
-                    Received r = c.board().link().exchange(Command{b[0], b[1], b[2], b[3], b[4]});
-                    if (o.json) {
-                        ordered_json replies = ordered_json::array();
-                        for (const Reply& x : r.replies)
-                            replies.push_back(reply_json(x));
-                        print_json({{"replies", replies}, {"lines", r.lines}});
-                        return;
-                    }
-                    for (const std::string& l : r.lines)
-                        std::printf("%s\n", l.c_str());
-                    for (const Reply& x : r.replies) {
-                        if (x.is_ack)
-                            std::printf("ack\n");
-                        else
-                            std::printf("reply %02x %02x %02x %02x\n", x.bytes[0], x.bytes[1],
-                                        x.bytes[2], x.bytes[3]);
-                    }
-                });
-            });
-        });
-    }
-    bool reference = false;
-    app.add_subcommand("reference", "print the reference of every command the tool knows")
-        ->final_callback([&] { reference = true; });
+    return code;
+}
+
+} // namespace
+
+int run(int argc, char** argv) {
+    Tool t;
+    t.app.set_version_flag("--tool-version", "c812ctl 1.0");
+    t.app.require_subcommand(1, 0);
+    add_global_options(t);
+    for (auto add : kSubcommands)
+        add(t);
 
     try {
-        app.parse(argc, argv);
+        t.app.parse(argc, argv);
+    } catch (const CLI::RequiredError& e) {
+        // A word that is no subcommand is left over (or taken as --sim's
+        // board file when it names no file), not a missing one.
+        std::string word;
+        if (t.app.get_subcommands().empty()) {
+            std::error_code ec;
+            if (!t.app.remaining().empty())
+                word = t.app.remaining().front();
+            else if (!t.o.sim_board.empty() && !std::filesystem::exists(t.o.sim_board, ec))
+                word = t.o.sim_board;
+        }
+        if (!word.empty()) {
+            std::fprintf(stderr, "c812ctl: unknown subcommand '%s' (see c812ctl --help)\n",
+                         word.c_str());
+            return kUsage;
+        }
+        return t.app.exit(e) == 0 ? kOk : kUsage;
     } catch (const CLI::ParseError& e) {
-        int code = app.exit(e);
-        return code == 0 ? kOk : kUsage;
+        return t.app.exit(e) == 0 ? kOk : kUsage;
     }
-    if (reference) {
-        std::fputs(reference_text().c_str(), stdout);
-        if (makers.empty())
+    t.o.sim = t.sim->count() > 0;
+    if (t.reference) {
+        std::fputs((t.queries_only ? query_table_text() : reference_text()).c_str(), stdout);
+        if (t.planned.empty())
             return kOk;
     }
+    ordered_json document = ordered_json::object();
     try {
         std::vector<Step> steps;
-        for (auto& make : makers)
-            steps.push_back(make());
+        for (Planned& p : t.planned)
+            steps.push_back(p.make());
         if (steps.empty())
             return kOk;
-        bool use_sim = sim->count() > 0;
-        if (!use_sim && o.port.empty()) {
-            std::fprintf(stderr, "c812ctl: give --port DEVICE or --sim\n");
-            return kUsage;
-        }
-        if (!use_sim && (!o.trace.empty() || !o.sim_dir.empty())) {
-            std::fprintf(stderr, "c812ctl: --trace and --sim-dir work only with --sim\n");
-            return kUsage;
-        }
-        Connection connection(o, use_sim);
-        for (Step& step : steps)
-            step(connection);
+        if (!t.o.sim && t.o.port.empty())
+            throw UsageError("give --port DEVICE or --sim");
+        if (!t.o.sim && (!t.o.trace.empty() || !t.o.sim_dir.empty()))
+            throw UsageError("--trace and --sim-dir work only with --sim");
+        Connection connection(t.o);
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            put(document, t.planned[i].key, steps[i](connection));
         std::fflush(stdout);
+    } catch (const UsageError& e) {
+        return fail(t, document, kUsage, e.what());
     } catch (const Refused& e) {
-        std::fprintf(stderr, "c812ctl: %s\n", e.what());
-        return kRefused;
+        return fail(t, document, kRefused, e.what());
     } catch (const ConsoleError& e) {
-        std::fprintf(stderr, "c812ctl: %s\n", e.what());
-        return kRefused;
+        return fail(t, document, kRefused, e.what());
     } catch (const NoReply& e) {
-        std::fprintf(stderr, "c812ctl: %s\n", e.what());
-        return kNoReply;
+        return fail(t, document, kNoReply, e.what());
     } catch (const DeviceError& e) {
-        std::fprintf(stderr, "c812ctl: %s\n", e.what());
-        return kNoDevice;
+        return fail(t, document, kNoDevice, e.what());
+    } catch (const std::exception& e) {
+        // File and value errors the checks above did not foresee.
+        return fail(t, document, kRefused, e.what());
     }
+    if (t.o.json)
+        std::cout << document.dump(2) << "\n";
     return kOk;
 }
 

@@ -91,6 +91,14 @@ struct Row : Setting {
         r.query_b4 = b4;
         return r;
     }
+    constexpr Row defaults_to(int both) const { return defaults_to(both, both); }
+    constexpr Row defaults_to(int channel0, int channel1) const {
+        Row r = *this;
+        r.has_default = true;
+        r.defaults[0] = channel0;
+        r.defaults[1] = channel1;
+        return r;
+    }
     constexpr Row clears() const {
         Row r = *this;
         r.read_clears = true;
@@ -150,94 +158,134 @@ const Setting kSettingsTable[] = {
     Row("input", "input port feeding the channel", kCh)
         .choice(kInputs)
         .set(kMW, 2, Slot::B4)
-        .query(kMW, 3, Layout::Byte),
+        .query(kMW, 3, Layout::Byte)
+        .defaults_to(0, 1),
     Row("layout", "window layout of the outputs (pip-min-delay reads back as pip)", kSys)
         .choice(kLayouts)
         .set(kMW, 0, Slot::B5, 2)
-        .query(kMW, 1, Layout::Byte),
+        .query(kMW, 1, Layout::Byte)
+        .defaults_to(1),
     Row("scaling", "scaling mode, one for both channels; rebuilds the channel", kCh)
         .choice(kScaling)
         .set(kScale, 2, Slot::B4)
-        .query(kScale, 3, Layout::Byte),
-    window("window-width", "output window width", 0, false),
-    window("window-height", "output window height", 1, false),
-    window("window-x", "output window left edge on the output raster", 2, true),
-    window("window-y", "output window top edge on the output raster", 3, true),
+        .query(kScale, 3, Layout::Byte)
+        .defaults_to(0),
+    window("window-width", "output window width", 0, false).defaults_to(1920, 640),
+    window("window-height", "output window height", 1, false).defaults_to(1080, 360),
+    window("window-x", "output window left edge on the output raster", 2, true)
+        .defaults_to(0, 1280),
+    window("window-y", "output window top edge on the output raster", 3, true).defaults_to(0, 720),
     crop("crop-width", "input window width (crop and zoom)", 0),
     crop("crop-height", "input window height, field lines for an interlaced input", 1),
-    crop("crop-x", "input window first pixel", 2),
-    crop("crop-y", "input window first line", 3),
-    Row("freeze", "freeze the channel's picture", kCh).choice(kFreeze).set(kDisplay, 0, Slot::B4),
+    crop("crop-x", "input window first pixel", 2).defaults_to(0),
+    crop("crop-y", "input window first line", 3).defaults_to(0),
+    Row("freeze", "freeze the channel's picture", kCh)
+        .choice(kFreeze)
+        .set(kDisplay, 0, Slot::B4)
+        .defaults_to(0),
     // Picture.
     display(Row("brightness-r", "red brightness offset", kCh).integer(-2048, 2047), 40, Slot::V,
-            Layout::Word, 0),
+            Layout::Word, 0)
+        .defaults_to(0),
     display(Row("brightness-g", "green brightness offset", kCh).integer(-2048, 2047), 40, Slot::V,
-            Layout::Word, 1),
+            Layout::Word, 1)
+        .defaults_to(0),
     display(Row("brightness-b", "blue brightness offset", kCh).integer(-2048, 2047), 40, Slot::V,
-            Layout::Word, 2),
+            Layout::Word, 2)
+        .defaults_to(0),
     display(Row("contrast-r", "red contrast gain", kCh).integer(0, 400, "%"), 42, Slot::V,
-            Layout::Word, 0),
+            Layout::Word, 0)
+        .defaults_to(100),
     display(Row("contrast-g", "green contrast gain", kCh).integer(0, 400, "%"), 42, Slot::V,
-            Layout::Word, 1),
+            Layout::Word, 1)
+        .defaults_to(100),
     display(Row("contrast-b", "blue contrast gain", kCh).integer(0, 400, "%"), 42, Slot::V,
-            Layout::Word, 2),
-    display(Row("chroma-u", "U gain", kCh).integer(0, 400, "%"), 4, Slot::V, Layout::Word, 0),
-    display(Row("chroma-y", "Y gain", kCh).integer(0, 400, "%"), 4, Slot::V, Layout::Word, 1),
-    display(Row("chroma-v", "V gain", kCh).integer(0, 400, "%"), 4, Slot::V, Layout::Word, 2),
-    display(Row("hue", "hue rotation", kCh).integer(-180, 180, "deg"), 6, Slot::W, Layout::Word),
+            Layout::Word, 2)
+        .defaults_to(100),
+    display(Row("chroma-u", "U gain", kCh).integer(0, 400, "%"), 4, Slot::V, Layout::Word, 0)
+        .defaults_to(100),
+    display(Row("chroma-y", "Y gain", kCh).integer(0, 400, "%"), 4, Slot::V, Layout::Word, 1)
+        .defaults_to(100),
+    display(Row("chroma-v", "V gain", kCh).integer(0, 400, "%"), 4, Slot::V, Layout::Word, 2)
+        .defaults_to(100),
+    display(Row("hue", "hue rotation", kCh).integer(-180, 180, "deg"), 6, Slot::W, Layout::Word)
+        .defaults_to(0),
     display(Row("color-temp", "colour temperature preset", kCh).integer(0, 7), 8, Slot::B4,
-            Layout::Byte),
+            Layout::Byte)
+        .defaults_to(0),
     Row("gamma", "gamma curve, 0 = none", kCh)
         .integer(0, 7)
         .set(kGamma, 0, Slot::B4)
-        .query(kGamma, 1, Layout::Byte),
+        .query(kGamma, 1, Layout::Byte)
+        .defaults_to(2),
     display(Row("color-correction-blue", "memory colour correction of blue, 0 = off", kCh)
                 .integer(0, 255),
-            10, Slot::B5, Layout::Indexed, 0),
+            10, Slot::B5, Layout::Indexed, 0)
+        .defaults_to(0),
     display(Row("color-correction-green", "memory colour correction of green, 0 = off", kCh)
                 .integer(0, 255),
-            10, Slot::B5, Layout::Indexed, 1),
+            10, Slot::B5, Layout::Indexed, 1)
+        .defaults_to(0),
     display(Row("color-correction-skin", "memory colour correction of skin tones, 0 = off", kCh)
                 .integer(0, 255),
-            10, Slot::B5, Layout::Indexed, 2),
+            10, Slot::B5, Layout::Indexed, 2)
+        .defaults_to(0),
     display(Row("input-format", "input signal format", kCh).integer(0, 2), 12, Slot::B4,
-            Layout::Byte),
+            Layout::Byte)
+        .defaults_to(0),
     display(Row("sharpness-h", "horizontal sharpness: negative softens", kCh).integer(-10, 10), 14,
-            Slot::W, Layout::Word),
+            Slot::W, Layout::Word)
+        .defaults_to(0),
     display(Row("sharpness-v", "vertical sharpness: negative softens", kCh).integer(-10, 10), 16,
-            Slot::W, Layout::Word),
+            Slot::W, Layout::Word)
+        .defaults_to(0),
     display(Row("nr-h", "horizontal noise reduction level", kCh).integer(0, 3), 20, Slot::B4,
-            Layout::Byte),
+            Layout::Byte)
+        .defaults_to(0),
     display(Row("nr-v", "vertical noise reduction level", kCh).integer(0, 3), 22, Slot::B4,
-            Layout::Byte),
+            Layout::Byte)
+        .defaults_to(0),
     display(Row("nr-temporal", "temporal noise reduction level", kCh).integer(0, 3), 24, Slot::B4,
-            Layout::Byte),
+            Layout::Byte)
+        .defaults_to(0),
     display(Row("nr-block", "block noise reduction level", kCh).integer(0, 3), 26, Slot::B4,
-            Layout::Byte),
+            Layout::Byte)
+        .defaults_to(0),
     display(Row("nr-mosquito", "mosquito noise reduction level", kCh).integer(0, 3), 28, Slot::B4,
-            Layout::Byte),
+            Layout::Byte)
+        .defaults_to(0),
     display(Row("nr-combing", "combing noise reduction level", kCh).integer(0, 3), 30, Slot::B4,
-            Layout::Byte),
-    display(Row("upside-down", "vertical flip", kCh).boolean(), 32, Slot::B4, Layout::Byte),
-    display(Row("flip", "horizontal flip", kCh).boolean(), 34, Slot::B4, Layout::Byte),
+            Layout::Byte)
+        .defaults_to(0),
+    display(Row("upside-down", "vertical flip", kCh).boolean(), 32, Slot::B4, Layout::Byte)
+        .defaults_to(0),
+    display(Row("flip", "horizontal flip", kCh).boolean(), 34, Slot::B4, Layout::Byte)
+        .defaults_to(0),
     display(Row("background", "background while there is no signal", kCh).choice(kBackground), 36,
-            Slot::B4, Layout::Byte),
-    Row("rotate", "rotation mode, 0 = none", kCh).integer(0, 2).set(kSettings, 44, Slot::B4),
-    Row("invert", "colour inversion", kCh).boolean().set(kSettings, 46, Slot::B4),
+            Slot::B4, Layout::Byte)
+        .defaults_to(0),
+    Row("rotate", "rotation mode, 0 = none", kCh)
+        .integer(0, 2)
+        .set(kSettings, 44, Slot::B4)
+        .defaults_to(0),
+    Row("invert", "colour inversion", kCh).boolean().set(kSettings, 46, Slot::B4).defaults_to(0),
     // Deinterlacer.
-    deint("deinterlace", "deinterlacer", 0).boolean(),
-    deint("deinterlace-delay", "deinterlacer delay table, 1 = short delay", 2).integer(0, 1),
-    deint("pulldown-22", "2:2 pull-down detection", 4).boolean(),
-    deint("pulldown-22-time", "2:2 pull-down detection time", 6).integer(0, 255),
-    deint("pulldown-32", "3:2 pull-down detection", 8).boolean(),
-    deint("pulldown-32-time", "3:2 pull-down detection time", 10).integer(0, 255),
-    deint("motion-sensitivity", "motion detection sensitivity", 12).integer(0, 4),
-    deint("diagonal", "diagonal correction level", 14).integer(0, 3),
-    deint("segmented-frame", "24sF (segmented frame) mode", 16).boolean(),
+    deint("deinterlace", "deinterlacer", 0).boolean().defaults_to(0),
+    deint("deinterlace-delay", "deinterlacer delay table, 1 = short delay", 2)
+        .integer(0, 1)
+        .defaults_to(1),
+    deint("pulldown-22", "2:2 pull-down detection", 4).boolean().defaults_to(0),
+    deint("pulldown-22-time", "2:2 pull-down detection time", 6).integer(0, 255).defaults_to(1),
+    deint("pulldown-32", "3:2 pull-down detection", 8).boolean().defaults_to(0),
+    deint("pulldown-32-time", "3:2 pull-down detection time", 10).integer(0, 255).defaults_to(1),
+    deint("motion-sensitivity", "motion detection sensitivity", 12).integer(0, 4).defaults_to(3),
+    deint("diagonal", "diagonal correction level", 14).integer(0, 3).defaults_to(3),
+    deint("segmented-frame", "24sF (segmented frame) mode", 16).boolean().defaults_to(0),
     // Input.
     Row("no-signal-black", "black output while the input has no signal", kCh)
         .boolean()
-        .set(kSource, 44, Slot::B4),
+        .set(kSource, 44, Slot::B4)
+        .defaults_to(1),
     Row("input-htotal", "input line length until the next identification", kCh)
         .integer(0, 65535, "px")
         .set(kSource, 4, Slot::V),
@@ -253,86 +301,109 @@ const Setting kSettingsTable[] = {
     Row("histogram", "histogram on the on-screen display", kCh)
         .boolean()
         .set(kTitle, 26, Slot::B4)
-        .acked(),
+        .acked()
+        .defaults_to(0),
     // Mixing.
     Row("alpha-ch1", "alpha of channel 0's whole window (sent with an overlap total of 64)", kSys)
         .integer(0, 64)
         .set(kAlpha, 6, Slot::B4, 0, 64)
-        .query(kAlpha, 7, Layout::Byte),
+        .query(kAlpha, 7, Layout::Byte)
+        .defaults_to(64),
     Row("alpha-ch2", "alpha of channel 1's whole window (sent with an overlap total of 64)", kSys)
         .integer(0, 64)
         .set(kAlpha, 8, Slot::B4, 0, 64)
-        .query(kAlpha, 9, Layout::Byte),
+        .query(kAlpha, 9, Layout::Byte)
+        .defaults_to(64),
     Row("alpha-ch1-alone", "alpha of channel 0's window outside the overlap", kSys)
         .integer(0, 255)
         .set(kAlpha, 20, Slot::B4)
-        .query(kAlpha, 21, Layout::Byte),
+        .query(kAlpha, 21, Layout::Byte)
+        .defaults_to(64),
     Row("alpha-ch2-alone", "alpha of channel 1's window outside the overlap", kSys)
         .integer(0, 255)
         .set(kAlpha, 22, Slot::B4)
-        .query(kAlpha, 23, Layout::Byte),
+        .query(kAlpha, 23, Layout::Byte)
+        .defaults_to(64),
     Row("alpha-ch1-overlap", "alpha of channel 0 inside the overlap", kSys)
         .integer(0, 255)
         .set(kAlpha, 24, Slot::B4)
-        .query(kAlpha, 25, Layout::Byte),
+        .query(kAlpha, 25, Layout::Byte)
+        .defaults_to(0),
     Row("alpha-ch2-overlap", "alpha of channel 1 inside the overlap", kSys)
         .integer(0, 255)
         .set(kAlpha, 26, Slot::B4)
-        .query(kAlpha, 27, Layout::Byte),
+        .query(kAlpha, 27, Layout::Byte)
+        .defaults_to(64),
     Row("alpha-outside", "alpha of the area outside both windows", kSys)
         .integer(0, 255)
         .set(kAlpha, 28, Slot::B4)
-        .query(kAlpha, 29, Layout::Byte),
+        .query(kAlpha, 29, Layout::Byte)
+        .defaults_to(0),
     Row("fade-time", "duration of a cross-fade", kSys)
         .integer(0, 255, "0.1 s")
-        .set(kAlpha, 4, Slot::B4),
+        .set(kAlpha, 4, Slot::B4)
+        .defaults_to(0),
     Row("color-key", "colour key", kSys)
         .boolean()
         .set(kAlpha, 34, Slot::B6)
         .paired_with("color-key-side")
-        .query(kAlpha, 35, Layout::PairSecond),
+        .query(kAlpha, 35, Layout::PairSecond)
+        .defaults_to(0),
     Row("color-key-side", "the key acts inside or outside the colour range", kSys)
         .choice(kKeySide)
         .set(kAlpha, 34, Slot::B5)
         .paired_with("color-key")
-        .query(kAlpha, 35, Layout::PairFirst),
+        .query(kAlpha, 35, Layout::PairFirst)
+        .defaults_to(0),
     Row("color-key-red-min", "lower red bound of the key range", kSys)
         .integer(0, 255)
         .set(kAlpha, 36, Slot::B5)
         .paired_with("color-key-red-max")
-        .query(kAlpha, 37, Layout::PairFirst),
+        .query(kAlpha, 37, Layout::PairFirst)
+        .defaults_to(0),
     Row("color-key-red-max", "upper red bound of the key range", kSys)
         .integer(0, 255)
         .set(kAlpha, 36, Slot::B6)
         .paired_with("color-key-red-min")
-        .query(kAlpha, 37, Layout::PairSecond),
+        .query(kAlpha, 37, Layout::PairSecond)
+        .defaults_to(255),
     Row("color-key-green-min", "lower green bound of the key range", kSys)
         .integer(0, 255)
         .set(kAlpha, 38, Slot::B5)
         .paired_with("color-key-green-max")
-        .query(kAlpha, 39, Layout::PairFirst),
+        .query(kAlpha, 39, Layout::PairFirst)
+        .defaults_to(0),
     Row("color-key-green-max", "upper green bound of the key range", kSys)
         .integer(0, 255)
         .set(kAlpha, 38, Slot::B6)
         .paired_with("color-key-green-min")
-        .query(kAlpha, 39, Layout::PairSecond),
+        .query(kAlpha, 39, Layout::PairSecond)
+        .defaults_to(255),
     Row("color-key-blue-min", "lower blue bound of the key range", kSys)
         .integer(0, 255)
         .set(kAlpha, 40, Slot::B5)
         .paired_with("color-key-blue-max")
-        .query(kAlpha, 41, Layout::PairFirst),
+        .query(kAlpha, 41, Layout::PairFirst)
+        .defaults_to(0),
     Row("color-key-blue-max", "upper blue bound of the key range", kSys)
         .integer(0, 255)
         .set(kAlpha, 40, Slot::B6)
         .paired_with("color-key-blue-min")
-        .query(kAlpha, 41, Layout::PairSecond),
-    Row("color-key-alpha", "alpha of keyed pixels", kSys).integer(0, 64).set(kAlpha, 42, Slot::B5),
+        .query(kAlpha, 41, Layout::PairSecond)
+        .defaults_to(255),
+    Row("color-key-alpha", "alpha of keyed pixels", kSys)
+        .integer(0, 64)
+        .set(kAlpha, 42, Slot::B5)
+        .defaults_to(0),
     // Outputs.
     Row("output-format", "output format: a mode table row by name or number", kOut)
         .format()
         .set(kOutFmt, 0, Slot::B4)
         .query(kOutFmt, 1, Layout::Word),
-    Row("genlock", "genlock of the outputs", kSys).boolean().set(kOutFmt, 46, Slot::B4),
+    Row("genlock", "genlock of the outputs", kSys)
+        .boolean()
+        .set(kOutFmt, 46, Slot::B4)
+        .defaults_to(0),
     timing(Row("timing-htotal", "custom timing: pixels per line", kOut).integer(0, 65535, "px"), 0),
     timing(Row("timing-hactive", "custom timing: active pixels", kOut).integer(0, 65535, "px"), 1),
     timing(
@@ -480,15 +551,15 @@ const Action kActions[] = {
 };
 
 const ModeField kModeFields[] = {
-    {"htotal", "HTOTAL", 11, 1},   {"vtotal", "VTOTAL", 13, 10},
-    {"vic", "COL3", 15, 1},        {"width", "ACT_HW", 17, 1},
-    {"height", "ACT_VW", 19, 1},   {"dmt", "COL9", 21, 1},
-    {"rate", "FV", 23, 1},         {"hstart", "ACT_HST", 25, 1},
-    {"vstart", "ACT_VST", 27, 1},  {"hsync", "HS_W", 29, 1},
-    {"vsync", "VS_W", 31, 1},      {"hpol", "HS_POL", 33, 1},
-    {"vpol", "VS_POL", 35, 1},     {"pclk", "PCLK", 37, 100},
-    {"iformat", "IFORMAT", 39, 1}, {"color-standard", "COLOR_SPEC", 41, 1},
-    {"sf24", "SF24", 43, 1},       {"interlaced", "SCAN_MODE", 45, 1},
+    {"htotal", "HTOTAL", 11, 1, 1},   {"vtotal", "VTOTAL", 13, 10, 10},
+    {"vic", "COL3", 15, 1, 1},        {"width", "ACT_HW", 17, 1, 1},
+    {"height", "ACT_VW", 19, 1, 1},   {"dmt", "COL9", 21, 1, 1},
+    {"rate", "FV", 23, 1, 100},       {"hstart", "ACT_HST", 25, 1, 1},
+    {"vstart", "ACT_VST", 27, 1, 1},  {"hsync", "HS_W", 29, 1, 1},
+    {"vsync", "VS_W", 31, 1, 1},      {"hpol", "HS_POL", 33, 1, 1},
+    {"vpol", "VS_POL", 35, 1, 1},     {"pclk", "PCLK", 37, 100, 100},
+    {"iformat", "IFORMAT", 39, 1, 1}, {"color-standard", "COLOR_SPEC", 41, 1, 1},
+    {"sf24", "SF24", 43, 1, 1},       {"interlaced", "SCAN_MODE", 45, 1, 1},
 };
 
 bool equal_nocase(std::string_view a, std::string_view b) {
@@ -657,7 +728,10 @@ std::optional<int> parse_value(const Setting& s, std::string_view text, std::str
         break;
     }
     if (!value || *value < s.min || *value > s.max) {
-        error = std::string(s.name) + ": '" + std::string(text) + "' is out of range (" +
+        const char* what = s.type == Type::Menu ? "is not one of"
+                           : !value             ? "is not a number"
+                                                : "is out of range";
+        error = std::string(s.name) + ": '" + std::string(text) + "' " + what + " (" +
                 describe_range(s);
         if (!s.unit.empty())
             error.append(" ").append(s.unit);

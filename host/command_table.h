@@ -59,8 +59,17 @@ struct Setting {
     bool is_signed = false;
     bool read_clears = false; // reading it resets it on the board
 
+    // The value a freshly started board holds, in the domain of parse_value,
+    // per channel (board and output settings: index 0); none where the
+    // input or the board decides it.
+    bool has_default = false;
+    int defaults[2] = {0, 0};
+
     bool settable() const { return set_function >= 0; }
     bool readable() const { return query_function >= 0; }
+    std::optional<int> default_value(int channel) const {
+        return has_default ? std::optional<int>(defaults[channel == 1 ? 1 : 0]) : std::nullopt;
+    }
 };
 
 // A command without a value (or with one small argument) that makes the
@@ -82,7 +91,8 @@ struct ModeField {
     std::string_view name;
     std::string_view column; // the column of the mode table file
     std::uint8_t function;
-    int scale; // the board sends the field times scale
+    int scale;    // the board sends the file's column times scale
+    int per_unit; // the board sends the field in 1/per_unit of its unit (Hz, MHz, lines)
 };
 
 std::span<const Setting> settings();
@@ -117,7 +127,8 @@ std::optional<long> parse_number(std::string_view text);
 // Values in their natural units. A menu value is the item's index, a bool
 // 0 or 1, a hundredths value the number times 100; a format is a row index
 // (names are resolved against the board's table by the caller).
-// On failure: nothing, and error says why, with the range.
+// On failure: nothing, and error says why ("is not a number", "is out of
+// range", "is not one of"), with the range.
 std::optional<int> parse_value(const Setting& s, std::string_view text, std::string& error);
 std::string format_value(const Setting& s, int value);
 // "min..max", "off|on" or the menu's names.
@@ -134,5 +145,8 @@ std::optional<int> reply_value(const Setting& s, const Reply& reply);
 
 // The reference page of docs/host-tool.md: every command of the table.
 std::string reference_text();
+// The table of queries in docs/protocol.md: every query the tool sends, by
+// group, function and b4, with its reply layout; made from this table.
+std::string query_table_text();
 
 } // namespace c812::host

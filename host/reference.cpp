@@ -1,8 +1,11 @@
 // The reference page of the tool, written from the command table.
 #include "command_table.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace c812::host {
 namespace {
@@ -159,6 +162,46 @@ std::string reference_text() {
     t += "| 0x9A/F, F = 1 program, 2 table, 4 gpio | `upload`; then 1024-byte blocks, each "
          "acknowledged |\n";
     t += "| console lines `read`/`write` | `reg write`, `reg dump`, `i2c` |\n";
+    return t;
+}
+
+std::string query_table_text() {
+    struct Row {
+        int group;
+        int function;
+        int b4; // -1: no b4
+        std::string layout;
+        std::string what;
+    };
+    std::vector<Row> rows;
+    for (const Setting& s : settings()) {
+        if (!s.readable())
+            continue;
+        const bool indexed = s.layout == Layout::Indexed || s.query_b4 != 0;
+        rows.push_back(
+            {s.group, s.query_function, indexed ? s.query_b4 : -1,
+             layout_text(s.layout) + (s.is_signed ? " signed" : ""),
+             "`" + std::string(s.name) + "`" + (s.read_clears ? " (read clears it)" : "")});
+    }
+    rows.push_back({proto::kSystem, proto::kRegisterRead, -1, "B",
+                    "chip register b5 of bank b4, no channel offset (`reg read`)"});
+    rows.push_back({proto::kSystem, proto::kVersion, -1, "`01` major minor `00`",
+                    "firmware version (`version`)"});
+    rows.push_back({proto::kMultiWindow, proto::kSelectedChannel, -1, "B", "selected channel"});
+    for (const ModeField& f : mode_fields())
+        rows.push_back({proto::kOutputFormat, f.function, -2, "X",
+                        "mode table field `" + std::string(f.name) + "` of row b4" +
+                            (f.scale == 1 ? "" : " x " + std::to_string(f.scale)) +
+                            " (`formats`)"});
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        return std::tie(a.group, a.function, a.b4) < std::tie(b.group, b.function, b.b4);
+    });
+    std::string t = "| group | function | b4 | reply | value |\n|---|---|---|---|---|\n";
+    for (const Row& r : rows) {
+        std::string b4 = r.b4 == -1 ? "—" : r.b4 == -2 ? "row" : std::to_string(r.b4);
+        t += "| " + hex(r.group) + " | " + std::to_string(r.function) + " | " + b4 + " | " +
+             r.layout + " | " + r.what + " |\n";
+    }
     return t;
 }
 

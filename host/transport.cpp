@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
@@ -24,22 +25,22 @@ std::string system_error(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
+constexpr int kBauds[] = {1200,  2400,   4800,   9600,   19200, 38400,
+                          57600, 115200, 230400, 460800, 921600};
+constexpr speed_t kSpeeds[] = {B1200,  B2400,   B4800,   B9600,   B19200, B38400,
+                               B57600, B115200, B230400, B460800, B921600};
+static_assert(std::size(kBauds) == std::size(kSpeeds));
+
 speed_t speed_of(int baud) {
-    struct Speed {
-        int baud;
-        speed_t code;
-    };
-    static constexpr Speed kSpeeds[] = {
-        {1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
-        {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
-        {230400, B230400}, {460800, B460800}, {921600, B921600},
-    };
-    for (const Speed& s : kSpeeds) {
-        if (s.baud == baud)
-            return s.code;
+    for (std::size_t i = 0; i < std::size(kBauds); ++i) {
+        if (kBauds[i] == baud)
+            return kSpeeds[i];
     }
     throw DeviceError("unsupported baud rate " + std::to_string(baud));
 }
+
+// What the simulated board said last on standard error; enough for its reason.
+constexpr std::size_t kErrorTail = 4096;
 
 std::filesystem::path make_temp_dir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "c812ctl-sim-XXXXXX").string();
@@ -88,6 +89,10 @@ std::string TerminalLine::read(std::chrono::milliseconds timeout) {
         throw DeviceError(n == 0 ? std::string("the board closed the line")
                                  : system_error("the line to the board is gone"));
     return std::string(buffer.data(), static_cast<std::size_t>(n));
+}
+
+std::span<const int> supported_baud_rates() {
+    return kBauds;
 }
 
 SerialPort::SerialPort(const std::string& path, int baud) {
@@ -146,23 +151,75 @@ SimulatedBoard::SimulatedBoard(const SimulatedBoardOptions& o) {
     if (openpty(&fd_, &board_side, nullptr, nullptr, nullptr) != 0)
         throw DeviceError(system_error("cannot open a pseudo-terminal"));
     fcntl(fd_, F_SETFD, FD_CLOEXEC);
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC) != 0) {
+        close(board_side);
+        throw DeviceError(system_error("cannot open a pipe for the simulated board"));
+    }
+    errors_fd_ = errors[0];
+    fcntl(errors_fd_, F_SETFL, O_NONBLOCK);
     pid_ = fork();
-    if (pid_ < 0)
+    if (pid_ < 0) {
+        close(board_side);
+        close(errors[1]);
         throw DeviceError(system_error("cannot start the simulated board"));
+    }
     if (pid_ == 0) {
         setsid();
         ioctl(board_side, TIOCSCTTY, 0);
-        int null = open("/dev/null", O_WRONLY);
         dup2(board_side, 0);
         dup2(board_side, 1);
-        if (null >= 0)
-            dup2(null, 2);
+        dup2(errors[1], 2);
         if (chdir(work_dir_.c_str()) != 0)
             _exit(126);
         execv(argv[0], argv.data());
         _exit(127);
     }
     close(board_side);
+    close(errors[1]);
+}
+
+void SimulatedBoard::drain_errors() {
+    std::array<char, 4096> buffer;
+    ssize_t n;
+    while ((n = ::read(errors_fd_, buffer.data(), buffer.size())) > 0) {
+        errors_.append(buffer.data(), static_cast<std::size_t>(n));
+        if (errors_.size() > kErrorTail)
+            errors_.erase(0, errors_.size() - kErrorTail);
+    }
+}
+
+void SimulatedBoard::ended() {
+    // The line reports its end as the program exits; a short bounded wait
+    // collects its status.
+    int status = 0;
+    bool reaped = false;
+    for (int i = 0; i < 100 && !reaped; ++i) {
+        reaped = waitpid(pid_, &status, WNOHANG) == pid_;
+        if (!reaped)
+            usleep(10000);
+    }
+    drain_errors();
+    const int code = reaped && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (reaped)
+        pid_ = -1;
+    std::string message = errors_;
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+        message.pop_back();
+    if (message.empty())
+        message = code == 127
+                      ? "cannot run the board program"
+                      : "the simulated board ended (exit status " + std::to_string(code) + ")";
+    throw BoardProgramEnded(message, code);
+}
+
+std::string SimulatedBoard::read(std::chrono::milliseconds timeout) {
+    drain_errors();
+    try {
+        return TerminalLine::read(timeout);
+    } catch (const DeviceError&) {
+        ended();
+    }
 }
 
 SimulatedBoard::~SimulatedBoard() {
@@ -175,10 +232,12 @@ SimulatedBoard::~SimulatedBoard() {
         int status = 0;
         bool ended = false;
         for (int i = 0; i < 200 && !ended; ++i) {
+            // Whatever the board still prints is read away so that it can end.
             try {
-                read(std::chrono::milliseconds(10));
+                TerminalLine::read(std::chrono::milliseconds(10));
             } catch (const DeviceError&) {
             }
+            drain_errors();
             ended = waitpid(pid_, &status, WNOHANG) == pid_;
         }
         if (!ended) {
@@ -186,6 +245,8 @@ SimulatedBoard::~SimulatedBoard() {
             waitpid(pid_, &status, 0);
         }
     }
+    if (errors_fd_ >= 0)
+        close(errors_fd_);
     if (remove_work_dir_) {
         std::error_code ec;
         std::filesystem::remove_all(work_dir_, ec);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -26,6 +27,19 @@ class Transport {
     virtual std::string read(std::chrono::milliseconds timeout) = 0;
 };
 
+// The simulated board's program ended; the message is what it said on
+// standard error (its own reason, such as a bad board file).
+class BoardProgramEnded : public DeviceError {
+  public:
+    BoardProgramEnded(const std::string& message, int exit_status)
+        : DeviceError(message), exit_status_(exit_status) {}
+    // The program's exit status; -1 when a signal ended it.
+    int exit_status() const { return exit_status_; }
+
+  private:
+    int exit_status_;
+};
+
 // A terminal file descriptor owned by the object.
 class TerminalLine : public Transport {
   public:
@@ -46,6 +60,9 @@ class SerialPort : public TerminalLine {
     SerialPort(const std::string& path, int baud);
 };
 
+// The baud rates SerialPort takes, in increasing order.
+std::span<const int> supported_baud_rates();
+
 struct SimulatedBoardOptions {
     std::filesystem::path program;    // the C812A executable
     std::filesystem::path board_file; // empty: the default simulated board
@@ -55,6 +72,8 @@ struct SimulatedBoardOptions {
 
 // C812A --sim on a pseudo-terminal, in a working directory that holds the
 // mode table found beside the program. Ended with "quit" when destroyed.
+// The pseudo-terminal keeps its normal output processing (as a getty leaves
+// a board's console), so the board's line ends arrive as CR CR LF.
 class SimulatedBoard : public TerminalLine {
   public:
     explicit SimulatedBoard(const SimulatedBoardOptions& options);
@@ -62,10 +81,19 @@ class SimulatedBoard : public TerminalLine {
     SimulatedBoard(const SimulatedBoard&) = delete;
     SimulatedBoard& operator=(const SimulatedBoard&) = delete;
 
+    // Throws BoardProgramEnded once the program has gone.
+    std::string read(std::chrono::milliseconds timeout) override;
     const std::filesystem::path& work_dir() const { return work_dir_; }
 
   private:
+    // Keeps the end of what the program wrote on standard error, so that
+    // its pipe never fills.
+    void drain_errors();
+    [[noreturn]] void ended();
+
     pid_t pid_ = -1;
+    int errors_fd_ = -1;
+    std::string errors_;
     std::filesystem::path work_dir_;
     bool remove_work_dir_ = false;
 };

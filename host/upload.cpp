@@ -15,15 +15,35 @@ constexpr UploadKind kKinds[] = {
     {"gpio", 4, "GPIO Driver error"},
 };
 
-// Waits for the next acknowledgement; the lines before it are kept.
-bool wait_ack(BoardLink& link, std::vector<std::string>& lines) {
-    for (;;) {
-        std::optional<std::string> line = link.next_line(link.timeout());
-        if (!line)
-            return false;
-        if (std::optional<Reply> r = decode_reply(*line); r && r->is_ack)
+// Lines with which the board ends an upload before its last block.
+constexpr std::string_view kEndedEarly[] = {"Upload refused:", "Upload abandoned:"};
+
+bool is_verdict(const UploadKind& kind, std::string_view line) {
+    if (line.find(kind.failure) != std::string_view::npos)
+        return true;
+    for (std::string_view early : kEndedEarly) {
+        if (line.find(early) != std::string_view::npos)
             return true;
+    }
+    return false;
+}
+
+enum class Answer { Ack, Verdict, Silence };
+
+// Waits for the acknowledgement of what was just sent; the lines before it
+// are kept. A verdict ends the wait: the board takes no more blocks, and
+// for a complete file it comes before the last acknowledgement.
+Answer wait_ack(BoardLink& link, const UploadKind& kind, std::vector<std::string>& lines) {
+    const BoardLink::Clock::time_point deadline = link.deadline();
+    for (;;) {
+        std::optional<std::string> line = link.next_line(deadline);
+        if (!line)
+            return Answer::Silence;
+        if (std::optional<Reply> r = decode_reply(*line); r && r->is_ack)
+            return Answer::Ack;
         lines.push_back(*line);
+        if (is_verdict(kind, *line))
+            return Answer::Verdict;
     }
 }
 
@@ -71,22 +91,24 @@ UploadResult upload(BoardLink& link, const UploadKind& kind, const UploadStream&
     // The board reads blocks as soon as it has acknowledged the command, so
     // nothing may follow the command line before that.
     link.send_raw(encode({proto::kUpload, kind.function}) + "\n");
-    if (!wait_ack(link, lines))
-        throw NoReply("the board did not accept the upload command");
+    Answer answer = wait_ack(link, kind, lines);
+    if (answer == Answer::Silence)
+        throw NoReply("no reply from the board to the upload command");
+    if (answer == Answer::Verdict)
+        return {false, lines};
     report(0);
     const std::size_t blocks = stream.blocks();
     for (std::size_t k = 0; k < blocks; ++k) {
         const auto* block = stream.bytes.data() + k * link::kUploadBlockSize;
         link.send_raw(
             std::string_view(reinterpret_cast<const char*>(block), link::kUploadBlockSize));
-        if (!wait_ack(link, lines))
-            throw NoReply("the board stopped acknowledging: no answer to block " +
-                          std::to_string(k + 1) + " of " + std::to_string(blocks));
+        answer = wait_ack(link, kind, lines);
+        if (answer == Answer::Verdict)
+            return {false, lines};
+        if (answer == Answer::Silence)
+            throw NoReply("no reply from the board to block " + std::to_string(k + 1) + " of " +
+                          std::to_string(blocks) + ": it stopped acknowledging");
         report((k + 1) * link::kUploadBlockSize);
-    }
-    for (const std::string& l : lines) {
-        if (l.find(kind.failure) != std::string::npos)
-            return {false, l};
     }
     return {true, {}};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "board_link.h"
+#include "core/link_format.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +19,7 @@ namespace c812::host {
 struct UploadKind {
     std::string_view name;    // program, table, gpio
     std::uint8_t function;    // of the upload command
-    std::string_view failure; // the board's line when the checksum does not match
+    std::string_view failure; // the board's verdict line when it refuses the file
 };
 
 std::span<const UploadKind> upload_kinds();
@@ -31,8 +32,8 @@ struct UploadStream {
     std::uint16_t checksum = 0; // byte sum modulo 65536
     std::size_t blocks() const;
 };
-// Largest file the stream's 32-bit size field and the board's counters carry.
-inline constexpr std::size_t kMaxUploadSize = 0x7FFFFC00;
+// Largest file the board takes; a larger one is refused before anything is sent.
+inline constexpr std::size_t kMaxUploadSize = link::kUploadMaxFileSize;
 UploadStream build_upload_stream(std::span<const std::uint8_t> file);
 
 struct UploadProgress {
@@ -43,11 +44,16 @@ struct UploadProgress {
 
 struct UploadResult {
     bool installed;
-    std::string message; // the board's verdict line when it refused the file
+    // When the board refused the file: every line it printed during the
+    // upload, its reasons and its verdict (the kind's failure line, or
+    // "Upload refused: ..." / "Upload abandoned: ..." when it ended the
+    // upload before the last block).
+    std::vector<std::string> board_lines;
 };
 
 // Throws NoReply when the board does not accept the command or stops
-// acknowledging blocks.
+// acknowledging blocks without a verdict; each acknowledgement is due within
+// the link's timeout from the block it answers.
 UploadResult upload(BoardLink& link, const UploadKind& kind, const UploadStream& stream,
                     const std::function<void(const UploadProgress&)>& progress);
 

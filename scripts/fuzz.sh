@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
-scripts/setup.sh clang libclang-rt-14-dev
+scripts/setup.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 

@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when missing.
+# Installs, when missing, every Debian package that building, the tests, the
+# scripts and the commands in the README and docs/ use. Extra arguments name
+# further packages.
 set -euo pipefail
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libcli11-dev
-          nlohmann-json3-dev socat "$@")
+packages=(
+    # build
+    cmake ninja-build g++
+    # libraries of the tests, the benchmarks and the host tool
+    libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libcli11-dev nlohmann-json3-dev
+    # tools the end-to-end tests run: Pillow reads the pictures, socat pairs terminals
+    python3 python3-pil socat
+    # documented commands: docs/performance.md (hyperfine), docs/upload.md (python3-serial)
+    hyperfine python3-serial
+    # the armhf cross build and its tests under qemu-arm (README)
+    g++-arm-linux-gnueabihf qemu-user
+    # the fuzz harnesses (scripts/fuzz.sh)
+    clang libclang-rt-14-dev
+    "$@"
+)
 missing=()
 for p in "${packages[@]}"; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+    # A removed package can leave its configuration behind; only "installed" counts.
+    [ "$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null)" = installed ] || missing+=("$p")
 done
 if ((${#missing[@]})); then
     sudo_cmd=()

@@ -120,6 +120,8 @@ int Board::close(int fd) {
 }
 
 int Board::ioctl(int fd, unsigned long request, void* arg) {
+    if (charged_clock_ != nullptr)
+        charged_clock_->advance(config_.request_us);
     apply_due_events();
     auto open = open_fds_.find(fd);
     if (open == open_fds_.end()) {

@@ -13,6 +13,7 @@
 #include "sim/clock_synthesizer.h"
 #include "sim/host_gpio.h"
 #include "sim/i2c_bus.h"
+#include "sim/sim_clock.h"
 #include "sim/sim_shell.h"
 
 #include <array>
@@ -53,6 +54,11 @@ class Board : public Devices {
     I2cBus& i2c(int bus) { return i2c_.at(static_cast<std::size_t>(bus)); }
     const BoardConfig& config() const { return config_; }
 
+    // Every device request from now on moves clock (the program's virtual
+    // clock, the one the board runs on) on by the board file's request time
+    // before it is served. Without this a request takes no program time.
+    void charge_requests_to(ManualClock& clock) { charged_clock_ = &clock; }
+
     // The shell whose mknod and insmod make the host GPIO node appear in
     // home; without one that node is never served.
     void set_shell(const SimShell& shell, const std::filesystem::path& home);
@@ -86,6 +92,7 @@ class Board : public Devices {
     void apply_due_events();
 
     Clock& clock_;
+    ManualClock* charged_clock_ = nullptr;
     BoardConfig config_;
     ChipModel chip_;
     std::array<ClockSynthesizer, 3> synthesizers_;

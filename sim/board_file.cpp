@@ -285,6 +285,11 @@ class LineParser {
             if (std::string error = parse_signal(value, signal); !error.empty())
                 return bad_timing(key, error);
             config_.inputs[static_cast<std::size_t>(*port)] = signal;
+        } else if (key == "request_us") {
+            auto us = parse_number<int>(value);
+            if (!us || *us < 0 || *us > kMaxRequestUs)
+                return bad_value(key, value);
+            config_.request_us = *us;
         } else if (key == "genlock_circuit") {
             auto fitted = parse_choice(value, "yes", "no");
             if (!fitted)

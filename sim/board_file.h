@@ -29,8 +29,15 @@ struct TimelineEvent {
     Signal signal;
 };
 
+// Program time one device request takes on the board (the driver call with
+// its bus transfer), charged on the virtual clock of --fast-clock: a poll
+// then costs a request and its sleep, as on the board.
+inline constexpr int kDefaultRequestUs = 50;
+inline constexpr int kMaxRequestUs = 1'000'000;
+
 struct BoardConfig {
     std::array<Signal, kInputPorts> inputs{};
+    int request_us = kDefaultRequestUs;
     bool genlock_circuit = false;
     DeviceSetting chip;
     DeviceSetting gpio;

@@ -33,7 +33,8 @@ constexpr const char* kUsage =
     "  --trace=FILE       write one line per device request to FILE\n"
     "  --trace-waits      also trace every wait of the program with its length\n"
     "  --home=DIR         directory that stands for /home (default /home)\n"
-    "  --fast-clock       simulation only: waits return at once, the clock skips ahead\n"
+    "  --fast-clock       simulation only: program time moves only by the program's waits\n"
+    "                     (returned at once), its idle pauses and each device request\n"
     "  --idle-sleep-us=N  pause N microseconds after a main-loop pass with nothing to do\n"
     "                     (default 0 on the board, 1000 with --sim)\n";
 
@@ -121,6 +122,13 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
         std::fprintf(stderr, "C812A: --fast-clock works only with --sim\n");
         return 2;
     }
+    // A pass that makes no request would take no program time, so the timer
+    // would never come while the board has nothing to do.
+    if (o.fast_clock && o.idle_sleep_us == 0) {
+        std::fprintf(stderr, "C812A: --fast-clock needs an idle pause (--idle-sleep-us of at "
+                             "least 1)\n");
+        return 2;
+    }
     return std::nullopt;
 }
 
@@ -154,12 +162,9 @@ int main(int argc, char** argv) {
 
     c812::LinuxConsole console;
     c812::LinuxConsole::watch_stop_signals();
-    std::unique_ptr<c812::Clock> program_clock;
-    if (options.fast_clock)
-        program_clock = std::make_unique<c812::sim::FastClock>();
-    else
-        program_clock = std::make_unique<c812::LinuxClock>();
-    c812::Clock* clock = program_clock.get();
+    c812::LinuxClock real_clock;
+    c812::sim::FastClock fast_clock;
+    c812::Clock* clock = options.fast_clock ? static_cast<c812::Clock*>(&fast_clock) : &real_clock;
 
     c812::LinuxDevices linux_devices;
     c812::LinuxShell linux_shell;
@@ -170,6 +175,8 @@ int main(int argc, char** argv) {
     c812::Shell* shell = &linux_shell;
     if (options.sim) {
         board = std::make_unique<c812::sim::Board>(board_config, *clock);
+        if (options.fast_clock)
+            board->charge_requests_to(fast_clock);
         sim_shell = std::make_unique<c812::sim::SimShell>(options.home,
                                                           std::filesystem::current_path().string());
         board->set_shell(*sim_shell, options.home);

@@ -1,6 +1,5 @@
 #include "control/output_format.h"
 
-#include "control/output_sync.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
 #include "core/print.h"
@@ -8,6 +7,7 @@
 #include "devices/clock_synthesizer.h"
 #include "devices/genlock.h"
 #include "devices/lvds.h"
+#include "pipeline/output_sync.h"
 #include "pipeline/output_timing.h"
 #include "pipeline/picture_builder.h"
 #include "pipeline/window_geometry.h"

@@ -30,5 +30,7 @@ inline constexpr std::size_t kUploadBlockSize = 1024;
 inline constexpr std::size_t kUploadHeaderSize = 128;
 inline constexpr std::size_t kUploadSizeOffset = 48;
 inline constexpr std::size_t kUploadChecksumOffset = 80;
+// Largest file the board takes; the host refuses a larger one before sending.
+inline constexpr std::size_t kUploadMaxFileSize = 64 * 1024 * 1024;
 
 } // namespace c812::link

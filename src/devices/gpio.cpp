@@ -2,9 +2,13 @@
 
 #include "core/chip_access.h"
 #include "core/globals.h"
+#include "core/print.h"
 #include "platform/driver_abi.h"
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <string>
 
 namespace c812 {
 namespace {
@@ -44,13 +48,21 @@ int clear_row_bits(int row, int group, int bits) {
     return modify_C812(word, 0, ~bits, 0);
 }
 
+std::string node_path() {
+    return g.os.home_path(kGpioNodeName);
+}
+
 // A failed request closes the driver, so the lines keep their last levels.
 int gpio_request(unsigned long request, C81X_GPIO_Request record) {
     if (g.GPIO_fd < 0)
         return 0;
     if (g.os.devices->ioctl(g.GPIO_fd, request, &record) < 0) {
+        const int error = errno;
         g.os.devices->close(g.GPIO_fd);
         g.GPIO_fd = -1;
+        // Said once: the driver is not opened again, and every later line change does nothing.
+        print_err("%s: request failed, driver closed: %s\n", node_path().c_str(),
+                  std::strerror(error));
         return 0;
     }
     return 1;
@@ -110,9 +122,14 @@ int C812A_GPIO_Set_Pulldown(PinMask mask) {
 int C81X_CPU_GPIO_Init() {
     if (g.GPIO_fd >= 0)
         g.os.devices->close(g.GPIO_fd);
-    int fd = g.os.devices->open(g.os.home_path(kGpioNodeName).c_str(), O_RDWR);
+    int fd = g.os.devices->open(node_path().c_str(), O_RDWR);
     g.GPIO_fd = fd < 0 ? -1 : fd;
-    return g.GPIO_fd >= 0 ? 1 : 0;
+    if (g.GPIO_fd < 0) {
+        // Without the driver the LVDS mode lines stay as they are.
+        print_err("%s: cannot open: %s\n", node_path().c_str(), std::strerror(errno));
+        return 0;
+    }
+    return 1;
 }
 
 int C81X_CPU_GPIO_Option(int line, int mode, int option) {

@@ -1,9 +1,9 @@
 #include "pipeline/output_timing.h"
 
-#include "control/output_sync.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
 #include "core/print.h"
+#include "pipeline/output_sync.h"
 
 #include <array>
 #include <initializer_list>

@@ -15,8 +15,9 @@ class Clock {
     // May end early when the interval timer expires during the wait (the
     // handler has then run); the wait is not resumed.
     virtual void sleep_us(std::int64_t duration) = 0;
-    // The main loop's pause after a pass with nothing to do: real time passes,
-    // but it is no wait of the program's own.
+    // The main loop's pause after a pass with nothing to do: real time passes
+    // (a virtual clock counts it as program time as well), but it is no wait
+    // of the program's own.
     virtual void idle_us(std::int64_t duration) { sleep_us(duration); }
     // Installs the handler and (re)starts the periodic timer: first expiry
     // one interval from now, then every interval.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace c812 {
@@ -41,6 +42,17 @@ bool wait_ready(int fd, short events, int timeout_ms = -1) {
             left = static_cast<int>(std::max<std::chrono::milliseconds::rep>(rest.count(), 0));
         }
     }
+}
+
+// A terminal whose other side is gone (a closed pseudo-terminal master, a
+// hung-up line) reads as end of input or fails with EIO, and refuses every
+// terminal request with EIO. A pipe's end of input is no hang-up: a pipe has
+// no terminal attributes at all (ENOTTY).
+bool input_hung_up(ssize_t n, int error) {
+    if (n < 0)
+        return error == EIO;
+    termios t{};
+    return tcgetattr(kInput, &t) != 0 && errno == EIO;
 }
 
 // Standard output may share its open file with the non-blocking standard
@@ -80,7 +92,10 @@ bool LinuxConsole::read_without_blocking(std::size_t count) {
     do {
         n = ::read(kInput, pending_.data() + held, count);
     } while (n < 0 && errno == EINTR);
+    const int error = errno;
     pending_.resize(held + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n == 0 || (n < 0 && error != EAGAIN && error != EWOULDBLOCK))
+        note_hang_up(n, error);
     return n != 0;
 }
 
@@ -120,6 +135,7 @@ BlockRead LinuxConsole::read_block(void* buffer, std::size_t count, int idle_lim
             result.bytes += static_cast<std::size_t>(n);
         } else if (n == 0 || stop_requested() ||
                    (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            note_hang_up(n, errno);
             result.closed = true;
             break;
         }
@@ -135,8 +151,12 @@ void LinuxConsole::discard_pending_line(std::size_t limit) {
     pending_.erase(0, std::min(end == std::string::npos ? pending_.size() : end + 1, limit));
 }
 
+void LinuxConsole::note_hang_up(ssize_t n, int error) {
+    hung_up_ = hung_up_ || input_hung_up(n, error);
+}
+
 bool LinuxConsole::stop_requested() {
-    return stop_signal != 0;
+    return stop_signal != 0 || hung_up_;
 }
 
 void LinuxConsole::watch_stop_signals() {

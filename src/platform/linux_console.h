@@ -5,6 +5,7 @@
 #include "platform/console.h"
 
 #include <string>
+#include <sys/types.h>
 
 namespace c812 {
 
@@ -23,6 +24,8 @@ class LinuxConsole : public Console {
     void discard_pending_line(std::size_t limit) override;
     void write_out(std::string_view text) override;
     void write_err(std::string_view text) override;
+    // Also true once the terminal the program reads hung up without a
+    // signal (its other side closed): nothing can arrive any more.
     bool stop_requested() override;
 
     // SIGINT, SIGTERM and SIGHUP only mark the request, so that the loop
@@ -34,8 +37,11 @@ class LinuxConsole : public Console {
     // Appends at most count bytes of what standard input holds now; false
     // when it reached end of input.
     bool read_without_blocking(std::size_t count);
+    // After a read that ended (n = 0) or failed with error.
+    void note_hang_up(ssize_t n, int error);
 
     std::string pending_;
+    bool hung_up_ = false;
 };
 
 } // namespace c812

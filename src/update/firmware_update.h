@@ -3,6 +3,7 @@
 // 128-byte header (file size, checksum), verified and installed in one step.
 #pragma once
 
+#include "core/link_format.h"
 #include "core/module_state.h"
 
 namespace c812 {
@@ -13,7 +14,7 @@ inline constexpr int kUploadModeTable = 1;
 inline constexpr int kUploadGpioModule = 2;
 
 // Largest file the board takes; a header announcing more is refused.
-inline constexpr int kUploadMaxFileSize = 64 * 1024 * 1024;
+inline constexpr int kUploadMaxFileSize = static_cast<int>(link::kUploadMaxFileSize);
 // An upload with no byte arriving for this long is abandoned.
 inline constexpr int kUploadIdleLimitMs = 10000;
 

@@ -2,8 +2,8 @@
 // the output lock and the genlock switches.
 #include "control/output_format.h"
 
-#include "control/output_sync.h"
 #include "core/globals.h"
+#include "pipeline/output_sync.h"
 #include "support/sim_fixture.h"
 
 #include <algorithm>

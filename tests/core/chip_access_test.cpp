@@ -6,6 +6,9 @@
 
 #include <gmock/gmock.h>
 
+#include <sstream>
+#include <string>
+
 namespace c812::test {
 namespace {
 
@@ -138,6 +141,15 @@ class ChipFaultTest : public SimFixture {
         reset(config);
         open_chip();
     }
+    // The chip's lines on standard error (the GPIO driver node is not made here).
+    std::string chip_errors() const {
+        std::istringstream in(console.err);
+        std::string lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("/dev/C812VOD"))
+                lines += line + "\n";
+        return lines;
+    }
 };
 
 TEST_F(ChipFaultTest, AbsentDeviceReadsAndWritesZero) {
@@ -151,7 +163,7 @@ TEST_F(ChipFaultTest, AbsentDeviceReadsAndWritesZero) {
     EXPECT_EQ(C81x_VIOC_Reg_Write(0x00, 0x07, 1, 1), 0);
     EXPECT_THAT(take_trace(), IsEmpty());
     EXPECT_THAT(board->requests(), IsEmpty());
-    EXPECT_EQ(console.err, "/dev/C812VOD: cannot open: No such file or directory\n");
+    EXPECT_EQ(chip_errors(), "/dev/C812VOD: cannot open: No such file or directory\n");
 }
 
 TEST_F(ChipFaultTest, AFailedReadClosesTheDeviceForGood) {
@@ -165,7 +177,7 @@ TEST_F(ChipFaultTest, AFailedReadClosesTheDeviceForGood) {
     EXPECT_THAT(take_trace(), ElementsAre("S 00", "S 17", "R 17 08 1 00000000 FAIL"));
     EXPECT_EQ(board->requests().size(), 3u);
     // Said once, when the device closes.
-    EXPECT_EQ(console.err, "/dev/C812VOD: request failed, device closed: Input/output error\n");
+    EXPECT_EQ(chip_errors(), "/dev/C812VOD: request failed, device closed: Input/output error\n");
 }
 
 TEST_F(ChipFaultTest, AFailedSelectionKeepsTheCacheAndWritesNothing) {

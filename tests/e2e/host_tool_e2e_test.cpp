@@ -1,11 +1,14 @@
 // c812ctl as a person or a script runs it: against C812A --sim on a
 // pseudo-terminal that the tool starts, against a board on one end of a
-// socat pair of pseudo-terminals by device path, and against a fake board
-// that stops acknowledging an upload.
+// socat pair of pseudo-terminals by device path (raw, and in the normal
+// mode a getty leaves), and against fake boards that stop acknowledging an
+// upload or chatter without ever answering.
 #include "e2e/program_runner.h"
+#include "support/debian_package.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <cerrno>
@@ -112,7 +115,114 @@ TEST(HostToolOnSimulatedBoard, VersionPrintsTheFirmwareVersion) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "firmware version 1.95\n");
     r = run_tool({"--sim", "--json", "version"});
-    EXPECT_EQ(r.out, "{\n  \"firmware\": \"1.95\"\n}\n");
+    EXPECT_EQ(r.out, "{\n  \"version\": {\n    \"firmware\": \"1.95\"\n  }\n}\n");
+}
+
+TEST(HostToolOnSimulatedBoard, JsonIsOneDocumentWithEachSubcommandsResultAndRatesInHertz) {
+    ToolRun r = run_tool({"--sim", "--json", "list", "--all", "set", "output-format=1280x720p60",
+                          "formats", "status", "reg", "read", "0x17", "0x7C", "4"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // One document: parse refuses anything after it.
+    nlohmann::json j = nlohmann::json::parse(r.out);
+    ASSERT_TRUE(j.contains("list") && j["list"].contains("status")) << r.out;
+    EXPECT_TRUE(j["reg"]["read"]["value"].is_number_integer());
+    const nlohmann::json& row = j["formats"][mode_row("1280x720p60")];
+    EXPECT_EQ(row["name"], "1280x720p60");
+    EXPECT_TRUE(row["htotal"].is_number_integer()) << row;
+    EXPECT_EQ(row["rate"], 60.0);
+    EXPECT_EQ(j["status"]["outputs"][0]["format"], "1280x720p60");
+    EXPECT_EQ(j["status"]["outputs"][0]["rate"], row["rate"]);
+    EXPECT_EQ(j["status"]["channels"][0]["field-rate"], 60.0);
+    // A fresh board answers row 0 for output 2, whose timing is not row 0's.
+    EXPECT_TRUE(j["status"]["outputs"][1]["format"].is_null()) << j["status"];
+    nlohmann::json listed;
+    for (const auto& e : j["list"]["settings"]) {
+        if (e["name"] == "contrast-g" || e["name"] == "signal-id")
+            listed[e["name"].get<std::string>()] = e;
+    }
+    EXPECT_EQ(listed["contrast-g"]["default"], 100);
+    EXPECT_EQ(listed["signal-id"]["access"], "read-only");
+    EXPECT_EQ(listed["signal-id"]["value"], mode_row("1920x1080p60"));
+}
+
+TEST(HostToolOnSimulatedBoard, AFailureStillEndsTheJsonDocument) {
+    ToolRun r = run_tool({"--sim", "--json", "version", "do", "logo-write"});
+    nlohmann::json j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["version"]["firmware"], "1.95");
+    ASSERT_EQ(r.status, 0) << r.err; // the logo load is acknowledged even without a file
+    r = run_tool({"--sim", "--json", "version", "set", "output-format=1280x720p61"});
+    EXPECT_EQ(r.status, 3);
+    j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["version"]["firmware"], "1.95");
+    EXPECT_EQ(j["error"]["exit"], 3);
+}
+
+TEST(HostToolOnSimulatedBoard, SelectionBeforeTheSubcommandsOrGivenOnceAppliesToAll) {
+    ToolRun r =
+        run_tool({"--sim", "--channel", "1", "set", "brightness-r=-10", "get", "brightness-r"});
+    EXPECT_EQ(r.out, "brightness-r: -10\n") << r.err;
+    r = run_tool({"--sim", "set", "brightness-r=-10", "get", "brightness-r", "--channel", "1"});
+    EXPECT_EQ(r.out, "brightness-r: -10\n") << r.err;
+    r = run_tool({"--sim", "set", "brightness-r=-10", "--channel", "0", "get", "brightness-r",
+                  "--channel", "1"});
+    EXPECT_EQ(r.out, "brightness-r: 0\n") << r.err;
+    // A subcommand without its own cannot tell which of two it should take.
+    r = run_tool({"--sim", "set", "brightness-r=-10", "--channel", "0", "get", "brightness-r",
+                  "--channel", "1", "list"});
+    EXPECT_EQ(r.status, 2) << r.err;
+}
+
+TEST(HostToolOnSimulatedBoard, TheLastValueOfARepeatedNameIsSet) {
+    ToolRun r =
+        run_tool({"--sim", "set", "brightness-r=5", "brightness-r=6", "get", "brightness-r"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "brightness-r: 6\n");
+}
+
+struct MessageCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+};
+
+class HostToolMessages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(HostToolMessages, SayWhatIsWrongWithTheDocumentedExitCode) {
+    const MessageCase& c = GetParam();
+    ToolRun r = run_tool(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
+}
+
+const MessageCase kMessageCases[] = {
+    {"UnknownSubcommand", {"--sim", "versoin"}, 2, "unknown subcommand 'versoin'"},
+    {"NotANumber", {"--sim", "set", "brightness-r=abc"}, 3, "'abc' is not a number"},
+    {"OutOfRange", {"--sim", "set", "brightness-r=-3000"}, 3, "out of range (-2048..2047)"},
+    {"UnsupportedBaud", {"--port", "/dev/null", "--baud", "123", "version"}, 2, "115200"},
+    {"RegisterWidthThree", {"--sim", "reg", "read", "0x17", "0x40", "3"}, 3, "1, 2 or 4"},
+    {"UploadOfADirectory", {"--sim", "upload", "table", "/tmp"}, 3, "/tmp is a directory"},
+    {"UploadOfAMissingFile", {"--sim", "upload", "table", "/c812-none"}, 3, "cannot read"},
+    {"BadBoardFile", {"--sim=/c812-none.board", "version"}, 2, "cannot read board file"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostToolMessages, ::testing::ValuesIn(kMessageCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostToolOnSimulatedBoard, ASnapshotReportsEachFileWritten) {
+    ScratchDir d;
+    const std::string file = (d.path() / "out.png").string();
+    ToolRun r = run_tool({"--sim", "snapshot", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "wrote " + file + "\n");
+    std::ifstream png(file, std::ios::binary);
+    char signature[8] = {};
+    png.read(signature, 8);
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+    r = run_tool({"--sim", "snapshot", (d.path() / "no-such-dir" / "x.png").string()});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("the board wrote no picture: "), std::string::npos) << r.err;
 }
 
 TEST(HostToolOnSimulatedBoard, SetThenGetOnChannel1ReadsBackAndRebuildsChannel1Once) {
@@ -152,6 +262,22 @@ TEST(HostToolOnSimulatedBoard, ListAndStatusShowTheBoardsState) {
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("channel 1:  input hdmi2, signal 4 (1280x720p60)"), std::string::npos);
+}
+
+TEST(HostToolOnSimulatedBoard, StatusSaysNoSignalAndNamesNoFormatItCannotTell) {
+    TempFile board("input.1 = none\n");
+    ToolRun r = run_tool({"--sim=" + board.path().string(), "status"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("channel 1:  input hdmi2, no signal\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("output 1:   format not set, 2200x1125 total, 1920x1080 active, rate not "
+                         "reported, progressive\n"),
+              std::string::npos)
+        << r.out;
+    r = run_tool({"--sim", "set", "output-format=720x480i59.94", "status"});
+    EXPECT_NE(r.out.find("output 1:   format 0 (720x480i59.94), 858x525 total, 720x478 active, "
+                         "59.94 Hz, interlaced\n"),
+              std::string::npos)
+        << r.out << r.err;
 }
 
 TEST(HostToolOnSimulatedBoard, LayoutAndOutputFormatAreSetByName) {
@@ -250,6 +376,27 @@ TEST(HostToolUpload, ATableUploadIsInstalledByteForByteWithAProgressBarOnATermin
     EXPECT_NE(r.out.find("bytes installed"), std::string::npos) << r.out;
 }
 
+TEST(HostToolUpload, TheBoardsReasonsForARefusalAreShownWithExit3) {
+    ScratchDir d;
+    std::ofstream(d.path() / "C812A") << "not a program";
+    ToolRun r = run_tool({"--sim", "upload", "program", (d.path() / "C812A").string()});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("is not an ELF program for this machine"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Firmware error"), std::string::npos) << r.err;
+}
+
+TEST(HostToolUpload, AFileAboveTheBoardsLimitIsRefusedBeforeAnythingIsSent) {
+    ScratchDir d;
+    const std::filesystem::path big = d.path() / "C812A";
+    std::ofstream(big).close();
+    std::filesystem::resize_file(big, 70u << 20);
+    ToolRun r = run_tool(
+        {"--sim", "--sim-dir", (d.path() / "board").string(), "upload", "program", big.string()});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("above the board's limit of 67108864 bytes"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(d.path() / "board"));
+}
+
 // A board on a pseudo-terminal that takes the upload command (if
 // take_command) and the first blocks, then falls silent.
 class SilentAfterBlocks {
@@ -332,9 +479,54 @@ TEST(HostToolUpload, ABoardThatStopsAcknowledgingEndsTheUploadWithNoReply) {
     ToolRun r = run_tool({"--port", board.path(), "--timeout", "300", "upload", "table",
                           (d.path() / "table.csv").string()});
     EXPECT_EQ(r.status, 4);
-    EXPECT_NE(r.err.find("no answer to block 3 of 4"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no reply from the board to block 3 of 4"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("upload: 50% (2048 of 4096 bytes)"), std::string::npos) << r.err;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+}
+
+// A board on a pseudo-terminal that prints a log line every few
+// milliseconds and never answers.
+class Chatterbox {
+  public:
+    Chatterbox() {
+        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
+            throw std::runtime_error("openpty failed");
+        char name[256];
+        ttyname_r(slave_, name, sizeof name);
+        path_ = name;
+        thread_ = std::thread([this] {
+            const char text[] = "Set System Param\r\n";
+            while (!stop_) {
+                pollfd p{master_, POLLIN, 20};
+                char buffer[4096];
+                if (poll(&p, 1, 20) > 0 && read(master_, buffer, sizeof buffer) < 0)
+                    break;
+                if (write(master_, text, sizeof text - 1) < 0)
+                    break;
+            }
+        });
+    }
+    ~Chatterbox() {
+        stop_ = true;
+        thread_.join();
+        close(master_);
+        close(slave_);
+    }
+    const std::string& path() const { return path_; }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+TEST(HostToolDevice, ABoardThatOnlyChattersEndsWithNoReplyAtTheTimeout) {
+    Chatterbox board;
+    ToolRun r = run_tool({"--port", board.path(), "--timeout", "300", "version"});
+    EXPECT_EQ(r.status, 4) << r.err; // -1: the tool waited until it was stopped
+    EXPECT_NE(r.err.find("no reply from the board within 300 ms"), std::string::npos) << r.err;
 }
 
 TEST(HostToolUpload, ABoardThatDoesNotTakeTheCommandGetsNoBlock) {
@@ -344,18 +536,23 @@ TEST(HostToolUpload, ABoardThatDoesNotTakeTheCommandGetsNoBlock) {
     ToolRun r = run_tool({"--port", board.path(), "--timeout", "300", "upload", "program",
                           (d.path() / "C812A").string()});
     EXPECT_EQ(r.status, 4);
-    EXPECT_NE(r.err.find("did not accept the upload command"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no reply from the board to the upload command"), std::string::npos)
+        << r.err;
     EXPECT_EQ(r.err.find("upload:"), std::string::npos) << r.err;
 }
 
 // C812A --sim with its console on one end of a socat pair of
 // pseudo-terminals; the tool opens the other end by its path.
-class SocatPair : public ::testing::Test {
+// The board's end raw, or in the normal mode a getty leaves a console in
+// (output processing on: the board's CR LF arrives as CR CR LF).
+class SocatPair : public ::testing::TestWithParam<bool> {
   protected:
     void SetUp() override {
+        REQUIRE_DEBIAN_PACKAGE(test::kSocat);
         board_end = d.path() / "board";
         host_end = d.path() / "host";
-        socat = spawn({"/usr/bin/socat", "pty,raw,echo=0,link=" + board_end.string(),
+        const std::string board_mode = GetParam() ? "pty,raw,echo=0,link=" : "pty,echo=0,link=";
+        socat = spawn({"/usr/bin/socat", board_mode + board_end.string(),
                        "pty,raw,echo=0,link=" + host_end.string()},
                       {});
         for (int i = 0;
@@ -405,7 +602,28 @@ class SocatPair : public ::testing::Test {
     pid_t board = -1;
 };
 
-TEST_F(SocatPair, TheToolReachesTheBoardByDevicePathAndTheBoardKeepsItsState) {
+TEST_P(SocatPair, RegistersAndDevicesReadAndWriteWhateverTheLineMode) {
+    const std::string port = host_end.string();
+    ToolRun r = run_tool({"--port", port, "reg", "write", "0x17", "0x40", "0x1234"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = run_tool({"--port", port, "reg", "read", "0x17", "0x40", "2"});
+    EXPECT_EQ(r.out, "0x1234\n") << r.err;
+    r = run_tool({"--port", port, "reg", "dump", "0x17"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("40: 34 12 "), std::string::npos) << r.out;
+    r = run_tool({"--port", port, "i2c", "write", "hdmi-tx1", "0x10", "0x20"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = run_tool({"--port", port, "i2c", "dump", "hdmi-tx1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("10: 20 "), std::string::npos) << r.out;
+    r = run_tool(
+        {"--port", port, "set", "brightness-r=-10", "get", "brightness-r", "--channel", "1"});
+    EXPECT_EQ(r.out, "brightness-r: -10\n") << r.err;
+    r = run_tool({"--port", port, "do", "recheck-input", "status"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_P(SocatPair, TheToolReachesTheBoardByDevicePathAndTheBoardKeepsItsState) {
     const std::string port = host_end.string();
     ToolRun r = run_tool({"--port", port, "version"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -419,7 +637,7 @@ TEST_F(SocatPair, TheToolReachesTheBoardByDevicePathAndTheBoardKeepsItsState) {
     EXPECT_EQ(r.out, "0x0FF6\n");
 }
 
-TEST_F(SocatPair, TheLineIsTheToolsAloneWhileItRuns) {
+TEST_P(SocatPair, TheLineIsTheToolsAloneWhileItRuns) {
     const std::string port = host_end.string();
     int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
@@ -429,6 +647,9 @@ TEST_F(SocatPair, TheLineIsTheToolsAloneWhileItRuns) {
     EXPECT_EQ(r.status, 5);
     EXPECT_NE(r.err.find("in use"), std::string::npos) << r.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(LineModes, SocatPair, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Raw" : "Normal"; });
 
 TEST(HostToolDevice, AMissingPortIsNoDevice) {
     ToolRun r = run_tool({"--port", "/dev/c812-no-such-port", "version"});

@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace c812::e2e {
@@ -230,25 +228,25 @@ TEST(OutputFormat, CustomTimingFieldByFieldThenSetAll) {
 
 TEST(Freeze, StopsReidentificationOfTheChannelUntilUnfrozen) {
     TempFile board("at 7 input.0 = 1280x720p50\n");
-    Session s("--sim=" + board.path().string());
-    const std::string before = word_reply(mode_row("1920x1080p60"));
-    const std::string after = word_reply(mode_row("1280x720p50"));
-    s.cmd(frame(0x6B, 8, 0));
-    const int freeze = s.cmd(frame(0x79, 0, 2));
-    // Program time passes the event and several input checks.
-    std::this_thread::sleep_for(std::chrono::seconds(9));
-    EXPECT_EQ(s.query(frame(0x73, 1)), before);
-    s.cmd(frame(0x79, 0, 0));
-    bool reidentified = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-    while (!reidentified && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        reidentified = s.query(frame(0x73, 1)) == after;
-    }
-    EXPECT_TRUE(reidentified);
-    std::vector<Part> trace = s.finish();
-    EXPECT_TRUE(contains(trace[freeze], "W 07 1A 2 00000000"));
-    EXPECT_EQ(count_bracketed_builds(trace[freeze]), 1);
+    // Frozen past the event and several input checks; unfrozen, the next
+    // tick re-identifies the channel.
+    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt"},
+                    WholeSession{joined(
+                        {{frame(0x6B, 8, 0), marker_frame(0), frame(0x79, 0, 2), marker_frame(1)},
+                         program_time_lines(3'800'000),
+                         {frame(0x73, 1), frame(0x79, 0, 0)},
+                         program_time_lines(3'200'000),
+                         {frame(0x73, 1), "quit"}})});
+    ASSERT_EQ(p.wait_exit(), 1);
+    const std::string frozen = word_reply(mode_row("1920x1080p60")) + "\n";
+    const std::string after = word_reply(mode_row("1280x720p50")) + "\n";
+    const std::size_t first = p.output().find(frozen, p.output().find("BANK23"));
+    ASSERT_NE(first, std::string::npos) << "frozen: still the old signal";
+    EXPECT_NE(p.output().find(after, first), std::string::npos) << "unfrozen: the new signal";
+    std::vector<Part> trace = split_at_markers(lines_of(p.dir() / "trace.txt"));
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_TRUE(contains(trace[1], "W 07 1A 2 00000000"));
+    EXPECT_EQ(count_bracketed_builds(trace[1]), 1);
 }
 
 // The board's timeline serves as the ruler of program time: two signal

@@ -1,6 +1,7 @@
 // The logo on the built program: capture, a file a standard image library
 // reads and writes, show, hide and delete.
 #include "e2e/program_runner.h"
+#include "support/debian_package.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 
 namespace c812::e2e {
 namespace {
@@ -46,6 +46,7 @@ class LogoE2eTest : public ::testing::Test {
 };
 
 TEST_F(LogoE2eTest, ACaptureOfChannel0IsABmpWithTheTestPicture) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     const std::string said = logo_command(0, 1);
     EXPECT_NE(said.find("main SetLogoLayer\r\nmain C812_LOGO\r\nstart write header!\rwrite "
                         "header!\rpre line size = 5760\r\nStart Read Logo\rEnd Read Logo\rwrite "
@@ -81,6 +82,7 @@ TEST_F(LogoE2eTest, ACaptureOfChannel0IsABmpWithTheTestPicture) {
 // the digit of its label, where a '1' is light and a '0' dark at the left of
 // the digit's middle row.
 TEST_F(LogoE2eTest, ACaptureOfChannel1ShowsPort1) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     p.send(frame(0x6B, 8, 1));
     ASSERT_NE(logo_command(0, 1).find("write data end"), std::string::npos);
     const std::string seen = python("from PIL import Image\n"
@@ -93,6 +95,7 @@ TEST_F(LogoE2eTest, ACaptureOfChannel1ShowsPort1) {
 }
 
 TEST_F(LogoE2eTest, ABmpWrittenByPillowLoadsAndIsReported) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     python("from PIL import Image\n"
            "im = Image.new(\"RGB\", (100, 50), (10, 20, 30))\n"
            "im.save(\"" +
@@ -114,9 +117,9 @@ TEST_F(LogoE2eTest, ShowingKeepsTheSignalIdAt11AndHidingGivesTheInputBack) {
     ASSERT_NE(logo_command(0, 1).find("write data end"), std::string::npos);
     EXPECT_NE(logo_command(2, 1).find("display_LOGO 0\n"), std::string::npos);
     EXPECT_EQ(p.query(frame(0x73, 1)), word_reply(11));
-    // Input checks and identifications go on (the clock runs fast): the ID stays.
-    p.send("read C812A BANK23");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Input checks and identifications go on: the ID stays.
+    for (const std::string& line : program_time_lines(2'500'000))
+        p.send(line);
     EXPECT_EQ(p.query(frame(0x73, 1)), word_reply(11));
     EXPECT_NE(logo_command(2, 0).find("no display_LOGO 0\n"), std::string::npos);
 }
@@ -141,6 +144,7 @@ TEST_F(LogoE2eTest, DeleteRemovesTheFileAndAFailedCaptureKeepsThePreviousLogo) {
 }
 
 TEST_F(LogoE2eTest, AFileThatIsNot24BitIsRefused) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     python("from PIL import Image\n"
            "Image.new(\"RGBA\", (40, 30)).save(\"" +
            logo().string() + "\")\n");

@@ -5,6 +5,7 @@
 #include "e2e/program_runner.h"
 #include "sim/test_picture.h"
 #include "sim/timings.h"
+#include "support/debian_package.h"
 #include "support/long_frame.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <functional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace c812::e2e {
@@ -121,6 +121,7 @@ class OutputPicture : public ::testing::Test {
 };
 
 TEST_F(OutputPicture, SingleWindowShowsPort0OverTheWholeRaster) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start();
     neutral();
     layout(0, 0);
@@ -132,6 +133,7 @@ TEST_F(OutputPicture, SingleWindowShowsPort0OverTheWholeRaster) {
 }
 
 TEST_F(OutputPicture, DualOutputShowsChannel1OnOutput2WithItsHistogramOnPlane1) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start({"--trace=trace.txt"});
     layout(23, 5);
     p->send(frame(0x6B, 8, 1));
@@ -152,6 +154,7 @@ TEST_F(OutputPicture, DualOutputShowsChannel1OnOutput2WithItsHistogramOnPlane1) 
 }
 
 TEST_F(OutputPicture, PictureInPictureShowsPort1AtItsWindowOverPort0) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start();
     neutral();
     const auto pip = snapshot("pip");
@@ -173,6 +176,7 @@ TEST_F(OutputPicture, PictureInPictureShowsPort1AtItsWindowOverPort0) {
 }
 
 TEST_F(OutputPicture, AnAlphaOrAColourKeyChangesExactlyItsPixels) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start();
     neutral();
     const auto before = snapshot("before");
@@ -209,6 +213,7 @@ TEST_F(OutputPicture, AnAlphaOrAColourKeyChangesExactlyItsPixels) {
 // Channel 0 under the picture-in-picture window: the columns left of the
 // window turn upside down, the lines above it mirror.
 TEST_F(OutputPicture, UpsideDownAndMirrorFlipTheChannelsPicture) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start();
     const auto plain = snapshot("plain");
     p->send(frame(0x80, 32, 1));
@@ -226,6 +231,7 @@ TEST_F(OutputPicture, UpsideDownAndMirrorFlipTheChannelsPicture) {
 }
 
 TEST_F(OutputPicture, HistogramBarsFollowTheBinsInBlueAndRed) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start({"--trace=trace.txt"});
     neutral();
     p->send(frame(0x95, 26, 1));
@@ -280,24 +286,21 @@ std::vector<std::string> writes_from(const std::vector<std::string>& trace,
 }
 
 TEST_F(OutputPicture, HistogramCommandsInTheTrace) {
-    start({"--trace=trace.txt"});
-    p->send(frame(0x95, 26, 1));
-    ASSERT_TRUE(p->wait_for("Histogram On 0,1\nset_osd():Start...\nset_osd():End...\nch 0\n"))
+    // Each query is a main-loop pass, and every pass redraws the bars.
+    std::vector<std::string> session = {frame(0x95, 26, 1)};
+    for (int i = 0; i < 6; ++i)
+        session.push_back(frame(0x69, 35));
+    for (const std::string& line :
+         {frame(0x95, 26, 0), frame(0x6B, 8, 1), frame(0x95, 26, 1), std::string("quit")})
+        session.push_back(line);
+    p = std::make_unique<ProgramRunner>(sim_args({"--trace=trace.txt"}), WholeSession{session});
+    ASSERT_EQ(p->wait_exit(), 1);
+    EXPECT_NE(p->output().find("Histogram On 0,1\nset_osd():Start...\nset_osd():End...\nch 0\n"),
+              std::string::npos)
         << p->output();
-    // Several passes redraw the bars while the histogram is on.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto updates_so_far = [&] {
-        const std::vector<std::string> lines = lines_of(p->dir() / "trace.txt");
-        return std::count(lines.begin(), lines.end(), w(0x05, 0x47, 1, 17));
-    };
-    while (updates_so_far() <= 5 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    p->send(frame(0x95, 26, 0));
-    ASSERT_TRUE(p->wait_for("Histogram Off 0\n"));
-    p->send(frame(0x6B, 8, 1));
-    p->send(frame(0x95, 26, 1));
-    ASSERT_TRUE(p->wait_for("Histogram On 1,1\n"));
-    const std::vector<std::string> trace = quit_and_trace();
+    EXPECT_NE(p->output().find("Histogram Off 0\n"), std::string::npos);
+    EXPECT_NE(p->output().find("Histogram On 1,1\n"), std::string::npos);
+    const std::vector<std::string> trace = lines_of(p->dir() / "trace.txt");
 
     // The OSD set-up, plane 0 and then plane 1.
     std::vector<std::string> set_up;
@@ -349,6 +352,7 @@ TEST_F(OutputPicture, HistogramCommandsInTheTrace) {
 class PictureAdjustments : public OutputPicture {
   protected:
     void SetUp() override {
+        REQUIRE_DEBIAN_PACKAGE(test::kPillow);
         start();
         layout(0, 0);
         neutral();
@@ -469,6 +473,7 @@ TEST_F(PictureAdjustments, EachSettingChangesThePictureAsItsRegistersSay) {
 
 // The default gamma setting selects curve 1 (exponent 1.1) like any other.
 TEST_F(OutputPicture, TheDefaultGammaCurveIsApplied) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start();
     layout(0, 0);
     const auto png = snapshot("default");

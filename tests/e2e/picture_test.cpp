@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <fstream>
+#include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace c812::e2e {
@@ -28,21 +26,19 @@ TEST(Picture, StartUpBuildsBothChannelsInPictureInPicture) {
 
 TEST(Picture, ReplacingPort0sSignalRebuildsChannel0Once) {
     TempFile board("at 8 input.0 = 1280x720p50\n");
-    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt"});
-    ASSERT_TRUE(p.wait_for(":FRVC06\n"));
-    const std::string expected = word_reply(mode_row("1280x720p50"));
-    bool rebuilt = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!rebuilt && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        rebuilt = p.query(frame(0x73, 1)) == expected;
-    }
-    ASSERT_TRUE(rebuilt);
-    // Two more timer ticks find nothing new.
-    std::this_thread::sleep_for(std::chrono::milliseconds(4500));
-    p.send("quit");
+    // Start-up (about 5.7 s of program time) and these lines pass the event
+    // and the ticks after it.
+    ProgramRunner p(
+        {"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt"},
+        WholeSession{joined({program_time_lines(5'100'000), {frame(0x73, 1), "quit"}})});
     ASSERT_EQ(p.wait_exit(), 1);
-    EXPECT_EQ(count_bracketed_builds(lines_of(p.dir() / "trace.txt")), 3);
+    EXPECT_NE(p.output().find(word_reply(mode_row("1280x720p50")) + "\n"), std::string::npos);
+    const std::vector<std::string> trace = lines_of(p.dir() / "trace.txt");
+    EXPECT_EQ(count_bracketed_builds(trace), 3);
+    // After the rebuild, input checks of both channels (five rate samples
+    // each, in master-clock mode) on two more timer ticks found nothing new.
+    auto rebuilt = std::find(trace.rbegin(), trace.rend(), "W 00 04 2 00001D49");
+    EXPECT_GE(std::count(trace.rbegin(), rebuilt, "W 00 04 2 00008000"), 20);
 }
 
 } // namespace

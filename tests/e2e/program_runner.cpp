@@ -1,5 +1,6 @@
 #include "e2e/program_runner.h"
 
+#include "sim/board_file.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -28,11 +29,42 @@ std::vector<char*> exec_argv(std::vector<std::string>& command) {
     return argv;
 }
 
+namespace {
+
+std::filesystem::path fresh_work_dir() {
+    std::filesystem::path dir = test::make_scratch_dir("c812-e2e");
+    std::filesystem::copy_file(C812_MODE_TABLE, dir / "ORVANTA_SigModeTBL.csv");
+    std::filesystem::create_directory(dir / "home");
+    return dir;
+}
+
+// Writes the whole text into the empty pipe without blocking: the program is
+// not reading yet. The pipe is enlarged for a long session.
+void fill_pipe(int fd, const std::string& text) {
+    if (text.empty())
+        return;
+    fcntl(fd, F_SETPIPE_SZ, static_cast<int>(text.size()));
+    const int flags = fcntl(fd, F_GETFL);
+    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    ssize_t n = write(fd, text.data(), text.size());
+    fcntl(fd, F_SETFL, flags);
+    if (n != static_cast<ssize_t>(text.size()))
+        throw std::runtime_error("the session does not fit in the pipe");
+}
+
+} // namespace
+
 ProgramRunner::ProgramRunner(std::vector<std::string> args, Line line)
-    : dir_(test::make_scratch_dir("c812-e2e")), line_(line) {
-    std::filesystem::copy_file(C812_MODE_TABLE, dir_ / "ORVANTA_SigModeTBL.csv");
-    std::filesystem::create_directory(dir_ / "home");
+    : dir_(fresh_work_dir()), line_(line) {
     start(std::move(args));
+}
+
+ProgramRunner::ProgramRunner(std::vector<std::string> args, const WholeSession& session)
+    : dir_(fresh_work_dir()), line_(Line::Pipe) {
+    std::string text;
+    for (const std::string& line : session.lines)
+        text += line + "\n";
+    start(std::move(args), text);
 }
 
 ProgramRunner::ProgramRunner(std::vector<std::string> args, Line line, std::filesystem::path dir)
@@ -40,7 +72,7 @@ ProgramRunner::ProgramRunner(std::vector<std::string> args, Line line, std::file
     start(std::move(args));
 }
 
-void ProgramRunner::start(std::vector<std::string> args) {
+void ProgramRunner::start(std::vector<std::string> args, const std::string& session) {
     const Line line = line_;
     args.insert(args.begin(), {C812A_BINARY, "--home=" + (dir_ / "home").string()});
     std::vector<char*> argv = exec_argv(args);
@@ -58,6 +90,7 @@ void ProgramRunner::start(std::vector<std::string> args) {
             throw std::runtime_error("pipe failed");
         child_in = in_pipe[0];
         to_program_ = in_pipe[1];
+        fill_pipe(to_program_, session);
         from_program_ = out_pipe[0];
         child_out = out_pipe[1];
     } else {
@@ -70,20 +103,20 @@ void ProgramRunner::start(std::vector<std::string> args) {
 
     pid_ = fork();
     if (pid_ == 0) {
-        if (line == Line::Terminal) {
+        if (line != Line::Pipe)
             setsid();
+        if (line == Line::Terminal)
             ioctl(child_in, TIOCSCTTY, 0);
-        }
         dup2(child_in, 0);
         dup2(child_out, 1);
         dup2(error_pipe[1], 2);
         // Only the program's own ends stay open, so that the host closing its end is seen.
-        if (line == Line::Pipe) {
-            close(to_program_);
+        close(to_program_);
+        if (from_program_ != to_program_)
             close(from_program_);
-            close(child_in);
+        close(child_in);
+        if (child_out != child_in)
             close(child_out);
-        }
         if (chdir(dir_.c_str()) != 0)
             _exit(126);
         execv(argv[0], argv.data());
@@ -121,6 +154,13 @@ void ProgramRunner::close_input() {
     if (line_ == Line::Pipe && to_program_ >= 0) {
         close(to_program_);
         to_program_ = -1;
+    }
+}
+
+void ProgramRunner::close_terminal() {
+    if (line_ != Line::Pipe && to_program_ >= 0) {
+        close(to_program_);
+        to_program_ = from_program_ = -1;
     }
 }
 
@@ -283,6 +323,19 @@ std::string indexed_reply(int b4, int value) {
     std::snprintf(text, sizeof text, ":FRVC0601%02x%02x%02x", b4, value & 0xFF,
                   (value >> 8) & 0xFF);
     return text;
+}
+
+std::vector<std::string> program_time_lines(std::int64_t us) {
+    constexpr std::int64_t kDumpUs = 128 * sim::kDefaultRequestUs;
+    return std::vector<std::string>(static_cast<std::size_t>((us + kDumpUs - 1) / kDumpUs),
+                                    "read C812A BANK23");
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> lines;
+    for (const std::vector<std::string>& part : parts)
+        lines.insert(lines.end(), part.begin(), part.end());
+    return lines;
 }
 
 std::vector<std::string> lines_of(const std::filesystem::path& path) {

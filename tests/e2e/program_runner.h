@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <sys/types.h>
 #include <termios.h>
@@ -12,7 +14,18 @@
 
 namespace c812::e2e {
 
-enum class Line { Pipe, Terminal };
+// Terminal: a pseudo-terminal that is the program's controlling terminal, so
+// that its host side closing sends the program SIGHUP. DetachedTerminal: one
+// that is not (as a host tool's or socat's may be): its host side closing
+// sends no signal.
+enum class Line { Pipe, Terminal, DetachedTerminal };
+
+// A host's whole session, on the pipe before the program starts. The loop
+// takes one line a pass as it looks for them, so with --fast-clock the run is
+// the same on every machine however fast or loaded; end it with "quit".
+struct WholeSession {
+    std::vector<std::string> lines;
+};
 
 class ProgramRunner {
   public:
@@ -20,6 +33,8 @@ class ProgramRunner {
     ProgramRunner(std::vector<std::string> args, Line line = Line::Pipe);
     // Runs in the scratch directory an earlier runner kept (keep_dir), as it left it.
     ProgramRunner(std::vector<std::string> args, Line line, std::filesystem::path dir);
+    // On a pipe that already holds the session.
+    ProgramRunner(std::vector<std::string> args, const WholeSession& session);
     ~ProgramRunner();
     ProgramRunner(const ProgramRunner&) = delete;
     ProgramRunner& operator=(const ProgramRunner&) = delete;
@@ -31,6 +46,8 @@ class ProgramRunner {
     void send_raw(const std::string& bytes);
     // End of input: the host closes its end of a pipe.
     void close_input();
+    // The host closes its side of the terminal (it is gone).
+    void close_terminal();
     // The scratch directory outlives this runner; the caller removes it.
     void keep_dir() { keep_dir_ = true; }
     // How often text appears in the output gathered so far.
@@ -55,7 +72,7 @@ class ProgramRunner {
 
   private:
     bool read_some(std::chrono::milliseconds timeout);
-    void start(std::vector<std::string> args);
+    void start(std::vector<std::string> args, const std::string& session = {});
 
     std::filesystem::path dir_;
     Line line_;
@@ -98,6 +115,12 @@ std::string frame(int group, int function, int b4 = 0, int b5 = 0, int b6 = 0);
 // Data replies in the word and indexed layouts.
 std::string word_reply(int value);
 std::string indexed_reply(int b4, int value);
+// Lines that move program time on by at least us without restarting the
+// input-check timer, so that its ticks and the board's timeline events fall
+// among them: bank dumps of the register console, 128 requests each.
+std::vector<std::string> program_time_lines(std::int64_t us);
+// The parts' lines one after the other.
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts);
 // The lines of a file the program wrote (its trace).
 std::vector<std::string> lines_of(const std::filesystem::path& path);
 

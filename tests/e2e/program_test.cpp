@@ -6,7 +6,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace c812::e2e {
@@ -125,23 +124,18 @@ TEST(Program, TraceShowsBankBookkeepingAndStartUpOrder) {
 TEST(Program, ATimelineEventReidentifiesChannel0) {
     TempFile board("input.0 = 1920x1080p60\n"
                    "at 8 input.0 = 1280x720p60\n");
-    ProgramRunner run({"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt"});
-    ASSERT_TRUE(run.wait_for(":FRVC06\n"));
-    EXPECT_EQ(run.query(frame(0x73, 1)), word_reply(mode_row("1920x1080p60")));
+    // Start-up (about 5.7 s of program time) and the lines pass the event.
+    ProgramRunner run(
+        {"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt"},
+        WholeSession{
+            joined({{frame(0x73, 1)}, program_time_lines(5'100'000), {frame(0x73, 1), "quit"}})});
+    ASSERT_EQ(run.wait_exit(), 1);
+    const std::size_t dumps = run.output().find("\r\nBANK23\r\n");
+    EXPECT_NE(run.output().substr(0, dumps).find(word_reply(mode_row("1920x1080p60")) + "\n"),
+              std::string::npos);
     int row720 = mode_row("1280x720p60");
     ASSERT_GE(row720, 0);
-    // The event comes 8 s into the program's clock, which runs at least in
-    // real time; start-up under the sanitizers on a busy machine takes more
-    // than the 2.3 s it skips.
-    bool reidentified = false;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!reidentified && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        reidentified = run.query(frame(0x73, 1)) == word_reply(row720);
-    }
-    EXPECT_TRUE(reidentified);
-    run.send("quit");
-    ASSERT_EQ(run.wait_exit(), 1);
+    EXPECT_NE(run.output().find(word_reply(row720) + "\n", dumps), std::string::npos);
     // The change bits of channel 0 were cleared: event bit, then its partner.
     std::vector<std::string> trace = lines_of(run.dir() / "trace.txt");
     std::string all;

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -19,18 +22,6 @@ namespace c812::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Sends the query until it answers expected or the time is up.
-bool answers_within(ProgramRunner& p, const std::string& query, const std::string& expected,
-                    std::chrono::seconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (p.query(query) == expected)
-            return true;
-        std::this_thread::sleep_for(100ms);
-    }
-    return false;
-}
 
 // Register reg of the last dump of bank in the output: "RR  v0  v1 ..." rows.
 int dumped_register(const std::string& output, int bank, int reg) {
@@ -67,25 +58,21 @@ TEST(Robustness, TheHostSelectsTheInputOfChannel0) {
 TEST(Robustness, ASignalLostSoonAfterStartUpBlanksTheChannel) {
     TempFile board("input.0 = 720x480i59.94\n"
                    "at 8 input.0 = none\n");
-    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock"});
-    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
+    // Start-up (about 5.7 s of program time) and the lines pass the loss.
+    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock"},
+                    WholeSession{joined({{frame(0x73, 1), "read C812A BANK5"},
+                                         program_time_lines(5'100'000),
+                                         {frame(0x73, 1), "read C812A BANK5", "quit"}})});
+    ASSERT_EQ(p.wait_exit(), 1);
     int row = mode_row("720x480i59.94");
     ASSERT_GE(row, 0);
-    EXPECT_EQ(p.query(frame(0x73, 1)), word_reply(row));
-    p.send("read C812A BANK5");
-    ASSERT_TRUE(p.wait_for("\r\nBANK5\r\n"));
-    ASSERT_TRUE(p.wait_for("\n70  "));
-    EXPECT_EQ(dumped_register(p.output(), 5, 0x43), 0x80);
-
-    // The loss comes 8 s into the program's clock, which runs at least in real time.
-    ASSERT_TRUE(answers_within(p, frame(0x73, 1), word_reply(-1), 20s));
-    std::size_t before = p.output().size();
-    p.send("read C812A BANK5");
-    p.send(frame(0x69, 35)); // answered once the dump is complete
-    ASSERT_TRUE(p.wait_for(":FRVC0601015f00"));
-    EXPECT_EQ(dumped_register(p.output().substr(before), 5, 0x43), 0x81);
-    p.send("quit");
-    EXPECT_EQ(p.wait_exit(), 1);
+    const std::string& out = p.output();
+    const std::size_t loss = out.find("\r\nBANK23\r\n");
+    ASSERT_NE(loss, std::string::npos);
+    EXPECT_NE(out.substr(0, loss).find(word_reply(row) + "\n"), std::string::npos);
+    EXPECT_EQ(dumped_register(out.substr(0, loss), 5, 0x43), 0x80);
+    EXPECT_NE(out.find(word_reply(-1) + "\n", loss), std::string::npos);
+    EXPECT_EQ(dumped_register(out, 5, 0x43), 0x81);
 }
 
 // Queries sent as fast as the line takes them, replies read as they come:
@@ -114,29 +101,25 @@ TEST(Robustness, AFloodOfQueriesIsAnsweredAndTheBoardStillQuits) {
 }
 
 TEST(Robustness, ARawWriteToTheBankRegisterKeepsTheStatusReadsInBank0x17) {
-    ProgramRunner p({"--sim", "--fast-clock", "--trace=trace.txt"});
-    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
     // Sent with CR LF, as terminals and host programs end their lines.
-    p.send("write C812A BANK23 0x00 = 0x05 1\r");
-    ASSERT_TRUE(p.wait_for("C812A REG BANK23 0x0 = 0x5 1\r\n")) << p.output();
-    p.send(frame(0x69, 35));
-    ASSERT_TRUE(p.wait_for(":FRVC0601015f00"));
-    p.send("quit");
+    ProgramRunner p({"--sim", "--fast-clock", "--trace=trace.txt"},
+                    WholeSession{{"write C812A BANK23 0x00 = 0x05 1\r", frame(0x69, 35), "quit"}});
     ASSERT_EQ(p.wait_exit(), 1);
+    EXPECT_NE(p.output().find("C812A REG BANK23 0x0 = 0x5 1\r\n"), std::string::npos) << p.output();
+    EXPECT_NE(p.output().find(":FRVC0601015f00"), std::string::npos);
 
     // The trace shows the raw write as a selection of bank 0x05. With the
-    // cache following it, the idle loop's next status read selects bank 0x17
-    // again at once; a stale cache would read register 0x7C in bank 0x05.
-    // Other passes (timer checks, frame waits) may select banks in between,
-    // so the check looks at every line rather than at one position.
+    // cache following it, the loop's next status read selects bank 0x17
+    // again; a stale cache would read register 0x7C in bank 0x05.
     std::vector<std::string> trace = lines_of(p.dir() / "trace.txt");
-    bool reselected = false;
-    for (std::size_t i = 0; i + 1 < trace.size(); ++i) {
-        if (trace[i] == "S 05" && trace[i + 1] == "S 17")
-            reselected = true;
-        EXPECT_NE(trace[i].rfind("R 05 7C 4 ", 0), 0u) << "status read in bank 0x05 at line " << i;
-    }
-    EXPECT_TRUE(reselected) << "no selection of bank 0x17 right after the raw write";
+    auto raw = std::find(trace.begin(), trace.end(), "S 05");
+    ASSERT_NE(raw, trace.end());
+    auto status_read = std::find_if(raw, trace.end(), [](const std::string& l) {
+        return l.starts_with("R 17 7C 4 ") || l.starts_with("R 05 7C 4 ");
+    });
+    ASSERT_NE(status_read, trace.end());
+    EXPECT_TRUE(status_read->starts_with("R 17 ")) << *status_read;
+    EXPECT_NE(std::find(raw, status_read, "S 17"), status_read);
 }
 
 TEST(Robustness, CtrlCOnTheTerminalRestoresEcho) {
@@ -159,23 +142,68 @@ TEST(Robustness, TerminationAndHangUpEndAsQuitDoes) {
     }
 }
 
-TEST(Robustness, AnAbsentChipDeviceSaysSoOnce) {
-    TempFile board("device.chip = absent\n");
-    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock"});
-    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
-    p.send("quit");
-    ASSERT_EQ(p.wait_exit(), 1);
-    EXPECT_EQ(p.errors(), "/dev/C812VOD: cannot open: No such file or directory\n");
+// A host tool or socat that started the board on a pseudo-terminal dies: no
+// signal comes, the terminal only reads as hung up.
+TEST(Robustness, ATerminalWhoseHostSideClosesEndsAsQuitDoes) {
+    ProgramRunner p({"--sim", "--fast-clock"}, Line::DetachedTerminal);
+    ASSERT_TRUE(p.wait_for(":FRVC06\r\n")) << p.output();
+    p.close_terminal();
+    EXPECT_EQ(p.wait_exit(), 1);
 }
 
-TEST(Robustness, AFailingChipDeviceSaysSoOnceWhenItCloses) {
-    TempFile board("device.chip = fail-after=50\n");
+// As on the board's serial console, which never ends: the loop goes on (its
+// polls of the input-change bits keep coming) until it is told to stop.
+TEST(Robustness, EndOfInputOnAPipeKeepsTheBoardRunning) {
+    ProgramRunner p({"--sim", "--fast-clock", "--trace=trace.txt"});
+    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
+    p.close_input();
+    const std::filesystem::path trace = p.dir() / "trace.txt";
+    const auto size = [&] { return std::filesystem::file_size(trace); };
+    const auto closed_at = size();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (size() < closed_at + 4096 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(size(), closed_at + 4096);
+    kill(p.pid(), SIGTERM);
+    EXPECT_EQ(p.wait_exit(), 1);
+}
+
+struct DeviceFaultCase {
+    const char* name;
+    const char* board;
+    const char* error; // "HOME/" stands for the board's home directory
+};
+
+class DeviceFault : public ::testing::TestWithParam<DeviceFaultCase> {};
+
+// A missing or failing device is said once on standard error; the host line
+// stays as it was.
+TEST_P(DeviceFault, IsSaidOnceOnStandardError) {
+    const DeviceFaultCase& c = GetParam();
+    TempFile board(std::string(c.board) + "\n");
     ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock"});
     ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
     p.send("quit");
     ASSERT_EQ(p.wait_exit(), 1);
-    EXPECT_EQ(p.errors(), "/dev/C812VOD: request failed, device closed: Input/output error\n");
+    std::string error = c.error;
+    if (error.starts_with("HOME/"))
+        error.replace(0, 4, (p.dir() / "home").string());
+    EXPECT_EQ(p.errors(), error);
 }
+
+const DeviceFaultCase kDeviceFaults[] = {
+    {"ChipAbsent", "device.chip = absent",
+     "/dev/C812VOD: cannot open: No such file or directory\n"},
+    {"ChipFailing", "device.chip = fail-after=50",
+     "/dev/C812VOD: request failed, device closed: Input/output error\n"},
+    {"GpioAbsent", "device.gpio = absent",
+     "HOME/C81X_GPIO_Driver: cannot open: No such file or directory\n"},
+    {"GpioFailing", "device.gpio = fail-after=2",
+     "HOME/C81X_GPIO_Driver: request failed, driver closed: Input/output error\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Devices, DeviceFault, ::testing::ValuesIn(kDeviceFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CommandLineCase {
     const char* name;
@@ -199,6 +227,9 @@ const CommandLineCase kBadCommandLines[] = {
     {"BoardFileIsADirectory", {"--sim=/tmp"}, "C812A: board file '/tmp' is a directory"},
     {"HomeWithoutEquals", {"--sim", "--home", "/tmp"}, "C812A: --home needs =VALUE"},
     {"TraceWithoutEquals", {"--sim", "--trace", "t.txt"}, "C812A: --trace needs =VALUE"},
+    {"FastClockWithoutIdlePause",
+     {"--sim", "--fast-clock", "--idle-sleep-us=0"},
+     "C812A: --fast-clock needs an idle pause"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, BadCommandLine, ::testing::ValuesIn(kBadCommandLines),

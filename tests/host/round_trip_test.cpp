@@ -201,13 +201,39 @@ TEST_F(BoardSession, ReadsTheModeTableUpToItsLastRow) {
     EXPECT_EQ(board->find_format("1920x1080p61"), std::nullopt);
 }
 
-TEST_F(BoardSession, ABoardThatNeverAnswersEndsTheExchangeWithNoReply) {
-    struct Silent : Transport {
+TEST_F(BoardSession, AFreshBoardHoldsEveryDefaultTheTableGives) {
+    // As the program starts: both inputs identified, which decides the rest.
+    set_up_both_channels();
+    for (const Setting& s : settings()) {
+        for (int channel : {0, 1}) {
+            std::optional<int> d = s.default_value(channel);
+            if (!d || s.read_clears)
+                continue;
+            if (s.readable()) {
+                EXPECT_EQ(get(s, {channel, channel + 1}), d) << s.name << " of " << channel;
+            } else if (auto stored = kStored.find(s.name);
+                       stored != kStored.end() && channel == 1) {
+                EXPECT_EQ(stored->second(), *d) << s.name;
+            }
+        }
+    }
+}
+
+TEST(BoardLinkWait, EndsAtTheTimeoutOfTheRequestWhateverElseArrives) {
+    struct Talker : Transport {
+        bool chatter = false;
         void write(std::string_view) override {}
-        std::string read(std::chrono::milliseconds) override { return {}; }
-    } silent;
-    BoardLink quiet(silent, 20ms);
-    EXPECT_THROW(quiet.exchange(proto::version_query()), NoReply);
+        std::string read(std::chrono::milliseconds) override {
+            return chatter ? "Set System Param\r\n" : "";
+        }
+    };
+    for (bool chatter : {false, true}) {
+        Talker board;
+        board.chatter = chatter;
+        BoardLink link(board, 20ms);
+        EXPECT_THROW(link.exchange(proto::version_query()), NoReply) << chatter;
+        EXPECT_THROW(link.query_all({proto::version_query()}), NoReply) << chatter;
+    }
 }
 
 } // namespace

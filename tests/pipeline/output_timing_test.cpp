@@ -1,6 +1,6 @@
 #include "pipeline/output_timing.h"
 
-#include "control/output_sync.h"
+#include "pipeline/output_sync.h"
 #include "support/fake_chip.h"
 #include "support/sim_fixture.h"
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <thread>
@@ -51,6 +53,40 @@ class PipedDescriptor {
     bool far_closed_ = false;
 };
 
+// Puts the program side of a pseudo-terminal in place of standard input; the
+// test is the host on the other side.
+class TerminalInput {
+  public:
+    TerminalInput() {
+        EXPECT_EQ(openpty(&host_, &board_, nullptr, nullptr, nullptr), 0);
+        saved_ = dup(0);
+        dup2(board_, 0);
+    }
+    ~TerminalInput() {
+        dup2(saved_, 0);
+        ::close(saved_);
+        close_host();
+        ::close(board_);
+    }
+    // Returns once the terminal has something for the program to read.
+    void send(const std::string& text) {
+        ASSERT_EQ(::write(host_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        pollfd p{board_, POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 10000), 1);
+    }
+    // The host goes away without a signal.
+    void close_host() {
+        if (host_ >= 0)
+            ::close(host_);
+        host_ = -1;
+    }
+
+  private:
+    int host_ = -1;
+    int board_ = -1;
+    int saved_ = -1;
+};
+
 std::string line(LinuxConsole& console, std::size_t capacity) {
     std::string buffer(capacity, '\x7F');
     std::size_t n = console.read_line(buffer.data(), capacity);
@@ -91,6 +127,23 @@ TEST(LinuxConsoleTest, ALineIsHeldBackUntilItsEndOrTheEndOfInput) {
     input.close_input();
     EXPECT_EQ(line(console, 64), "last");
     EXPECT_EQ(line(console, 64), "");
+    // A pipe's end of input asks nothing of the program.
+    EXPECT_FALSE(console.stop_requested());
+}
+
+TEST(LinuxConsoleTest, ATerminalWhoseOtherSideClosedAsksTheProgramToEnd) {
+    TerminalInput input;
+    LinuxConsole console;
+    input.send("\x04"); // the end-of-file character of a live terminal: no hang-up
+    EXPECT_EQ(line(console, 64), "");
+    EXPECT_FALSE(console.stop_requested());
+    input.send("quit\n");
+    EXPECT_EQ(line(console, 64), "quit\n");
+    input.close_host();
+    EXPECT_EQ(line(console, 64), "");
+    EXPECT_TRUE(console.stop_requested());
+    char block[16];
+    EXPECT_TRUE(console.read_block(block, sizeof block, 5000).closed);
 }
 
 // What the host sends beyond one buffer stays in the kernel's pipe buffer,
@@ -156,6 +209,7 @@ TEST(LinuxConsoleTest, BlockReadStopsAtTheEndOfInput) {
     EXPECT_EQ(r.bytes, 3u);
     EXPECT_TRUE(r.closed);
     EXPECT_EQ(std::string(block, 3), "xyz");
+    EXPECT_FALSE(console.stop_requested());
 }
 
 TEST(LinuxConsoleTest, BlockReadGivesUpWhenTheLineGoesQuiet) {

@@ -19,6 +19,7 @@ TEST(BoardFileTest, DefaultBoard) {
     EXPECT_FALSE(c.inputs[2]);
     EXPECT_FALSE(c.inputs[3]);
     EXPECT_FALSE(c.genlock_circuit);
+    EXPECT_EQ(c.request_us, 50);
     EXPECT_EQ(c.chip, (DeviceSetting{true, 0}));
     EXPECT_EQ(c.gpio, (DeviceSetting{true, 0}));
     EXPECT_TRUE(c.i2c_present.empty());
@@ -33,6 +34,7 @@ input.2 = htotal=2640 vtotal=1125 width=1920 height=1080 hstart=192 vstart=20 ra
 input.3 = none
 
 genlock_circuit = yes
+request_us = 8
 device.chip = fail-after=120
 device.gpio = absent
 device.i2c = fail-after=7
@@ -68,6 +70,7 @@ at 1 input.3 = 720x576i50
     EXPECT_FALSE(c.inputs[3]);
 
     EXPECT_TRUE(c.genlock_circuit);
+    EXPECT_EQ(c.request_us, 8);
     EXPECT_EQ(c.chip, (DeviceSetting{true, 120}));
     EXPECT_EQ(c.gpio, (DeviceSetting{false, 0}));
     EXPECT_EQ(c.i2c, (DeviceSetting{true, 7}));
@@ -143,6 +146,9 @@ TEST(BoardFileTest, ABadLineIsNamedAndChangesNothing) {
         {"input.0 = htotal=1650 colour=red", "line 2: input.0: unknown field 'colour'"},
         {"at 1 input.0 = nothing", "line 2: input.0: unknown timing 'nothing'"},
         {"genlock_circuit = maybe", "line 2: bad value 'maybe' for genlock_circuit"},
+        {"request_us = -1", "line 2: bad value '-1' for request_us"},
+        {"request_us = 1000001", "line 2: bad value '1000001' for request_us"},
+        {"request_us = 2.5", "line 2: bad value '2.5' for request_us"},
         {"device.chip = fail-after=0", "line 2: bad value 'fail-after=0' for device.chip"},
         {"device.gpio = broken", "line 2: bad value 'broken' for device.gpio"},
         {"i2c.0.90 = yes", "line 2: bad value 'yes' for i2c.0.90"},

@@ -47,6 +47,8 @@ class Driver {
     std::uint8_t bank_ = 0;
 };
 
+int ticks_seen = 0;
+
 BoardConfig config_with(const std::string& line) {
     BoardConfig config = default_board_config();
     std::istringstream in(line);
@@ -225,6 +227,35 @@ TEST(BoardTest, TimelineEventsApplyAtTheFirstRequestAfterTheirTime) {
     clock.advance(10'000'000);
     EXPECT_EQ(d.read(0x0E, 2), 2640);
     EXPECT_EQ(board.chip().read(0x17, 0x7C, 4), 0xF0u);
+}
+
+void count_tick(int) {
+    ++ticks_seen;
+}
+
+// With --fast-clock every request, whatever its node, takes the board file's
+// request time, before it is served: a timeline event falls on the request
+// that brings the clock to it, and the timer ticks on requests alone.
+TEST(BoardTest, ChargedRequestsMoveTheProgramClock) {
+    ManualClock clock;
+    Board board(config_with("request_us = 40\nat 0.0001 input.0 = none\n"), clock);
+    board.charge_requests_to(clock);
+    clock.arm_interval_timer(count_tick, 1);
+    ticks_seen = 0;
+    Driver d(board);
+    d.select(0x1A);
+    EXPECT_EQ(clock.now_us(), 40);
+    EXPECT_EQ(d.read(0x08, 2), 2200);
+    EXPECT_EQ(d.read(0x08, 2), 0) << "served at 120 us, after the event";
+    std::uint8_t index = 0;
+    i2c_msg message{0x90, 0, 1, &index};
+    i2c_rdwr_ioctl_data transfer{&message, 1};
+    board.ioctl(board.open("/dev/i2c-0", O_RDWR), I2C_RDWR, &transfer);
+    board.ioctl(99, kChipRequest, nullptr);
+    EXPECT_EQ(clock.now_us(), 200);
+    for (int i = 0; i < 25'000; ++i)
+        d.read(0x08, 2);
+    EXPECT_EQ(ticks_seen, 1);
 }
 
 TEST(BoardTest, PowerUpInputsRaiseNoChangeBitsButSetInputDoes) {

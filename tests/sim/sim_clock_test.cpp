@@ -70,55 +70,37 @@ TEST_F(ManualClockTest, ZeroIntervalDisarms) {
 class FastClockTest : public ::testing::Test {
   protected:
     void SetUp() override { ticks = 0; }
+    FastClock clock;
 };
 
-TEST_F(FastClockTest, SleepsReturnAtOnceAndAdvanceProgramTime) {
-    FastClock clock;
-    std::int64_t start = clock.now_us();
-    EXPECT_LT(start, 1'000'000);
+// Program time never moves with real time: only waits, pauses and advances move it.
+TEST_F(FastClockTest, SleepsReturnAtOnceAndRealTimeDoesNotCount) {
     clock.sleep_us(3'600'000'000LL); // an hour
-    EXPECT_GE(clock.now_us(), start + 3'600'000'000LL);
-    EXPECT_LT(clock.now_us(), start + 3'601'000'000LL);
+    timespec pause{0, 20'000'000};
+    nanosleep(&pause, nullptr);
+    EXPECT_EQ(clock.now_us(), 3'600'000'000LL);
 }
 
-TEST_F(FastClockTest, SleepAcrossAnExpiryEndsAtItAfterTheHandler) {
-    FastClock clock;
-    std::int64_t armed = clock.now_us();
+TEST_F(FastClockTest, IdlePauseIsProgramTimeAndEndsAtAnExpiry) {
     clock.arm_interval_timer(count_tick, 2);
-    clock.sleep_us(10'000'000);
+    clock.idle_us(1500);
+    EXPECT_EQ(clock.now_us(), 1500);
+    clock.advance(1'998'000);
+    clock.idle_us(1000);
     EXPECT_EQ(ticks, 1);
-    std::int64_t woke = clock.now_us();
-    EXPECT_GE(woke, armed + 2'000'000);
-    EXPECT_LT(woke, armed + 3'000'000);
-    clock.sleep_us(10'000'000);
-    EXPECT_EQ(ticks, 2);
-    EXPECT_LT(clock.now_us(), armed + 5'000'000);
+    EXPECT_EQ(clock.now_us(), 2'000'000);
 }
 
-TEST_F(FastClockTest, TimerTicksInRealTimeWhileTheProgramNeverSleeps) {
-    FastClock clock;
+TEST_F(FastClockTest, TheTimerNeedsNoSignal) {
     clock.arm_interval_timer(count_tick, 1);
-    // Skip most of the interval, then spin: the rest passes in real time.
-    clock.sleep_us(900'000);
+    itimerval armed{};
+    getitimer(ITIMER_REAL, &armed);
+    EXPECT_EQ(armed.it_value.tv_sec, 0);
+    EXPECT_EQ(armed.it_value.tv_usec, 0);
+    clock.advance(999'999);
     EXPECT_EQ(ticks, 0);
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    timespec now = start;
-    while (ticks == 0 && now.tv_sec - start.tv_sec < 10)
-        clock_gettime(CLOCK_MONOTONIC, &now);
+    clock.advance(1);
     EXPECT_EQ(ticks, 1);
-    EXPECT_GE(clock.now_us(), 1'000'000);
-}
-
-TEST_F(FastClockTest, DestroyedClockLeavesNoTimerRunning) {
-    {
-        FastClock clock;
-        clock.arm_interval_timer(count_tick, 1);
-    }
-    itimerval left{};
-    getitimer(ITIMER_REAL, &left);
-    EXPECT_EQ(left.it_value.tv_sec, 0);
-    EXPECT_EQ(left.it_value.tv_usec, 0);
 }
 
 } // namespace

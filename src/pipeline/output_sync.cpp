@@ -1,4 +1,4 @@
-#include "control/output_sync.h"
+#include "pipeline/output_sync.h"
 
 #include "core/chip_access.h"
 #include "core/globals.h"
