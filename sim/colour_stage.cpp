@@ -44,14 +44,16 @@ constexpr int kValueOne = 10;  // 1024 = 1.0 in the table's value field
 // to a 12-bit luma and 10-bit chroma, in units of 1/65536.
 constexpr double kKr = 0.2126, kKb = 0.0722, kKg = 1.0 - kKr - kKb;
 constexpr double kTo12 = 4095.0 / 255.0;
-constexpr int q16(double v) {
-    return static_cast<int>(v * 65536.0 + (v < 0 ? -0.5 : 0.5));
+// scale x k in units of 1/65536, rounded.
+constexpr int q16(double scale, double k) {
+    const double v = scale * k * 65536.0;
+    return static_cast<int>(v + (v < 0 ? -0.5 : 0.5));
 }
-constexpr int kToY[3] = {q16(kKr * kTo12), q16(kKg* kTo12), q16(kKb* kTo12)};
+constexpr int kToY[3] = {q16(kTo12, kKr), q16(kTo12, kKg), q16(kTo12, kKb)};
 constexpr double kCb = kTo12 / 4 / (2 * (1 - kKb));
 constexpr double kCr = kTo12 / 4 / (2 * (1 - kKr));
-constexpr int kToCb[3] = {q16(-kKr * kCb), q16(-kKg* kCb), q16((1 - kKb) * kCb)};
-constexpr int kToCr[3] = {q16((1 - kKr) * kCr), q16(-kKg* kCr), q16(-kKb* kCr)};
+constexpr int kToCb[3] = {q16(kCb, -kKr), q16(kCb, -kKg), q16(kCb, 1 - kKb)};
+constexpr int kToCr[3] = {q16(kCr, 1 - kKr), q16(kCr, -kKg), q16(kCr, -kKb)};
 
 int round16(int v) {
     return (v + (1 << 15)) >> 16;
