@@ -4,7 +4,10 @@
 // in kSubcommands; with --json each step returns its result and the tool
 // prints them as one document, keyed by subcommand.
 #include "board_control.h"
+#include "c812_version.h"
+#include "cli_description.h"
 #include "command_table.h"
+#include "exit_status.h"
 #include "register_access.h"
 #include "transport.h"
 #include "upload.h"
@@ -27,14 +30,6 @@ namespace c812::host {
 namespace {
 
 using nlohmann::ordered_json;
-
-enum Exit : int {
-    kOk = 0,
-    kUsage = 2,
-    kRefused = 3,
-    kNoReply = 4,
-    kNoDevice = 5,
-};
 
 // A value, file or request the tool or the board does not take.
 class Refused : public std::runtime_error {
@@ -1062,11 +1057,12 @@ int fail(Tool& t, ordered_json& document, int code, const std::string& message) 
 
 int run(int argc, char** argv) {
     Tool t;
-    t.app.set_version_flag("--tool-version", "c812ctl 1.0");
+    t.app.set_version_flag("--version", "c812ctl " C812_VERSION);
     t.app.require_subcommand(1, 0);
     add_global_options(t);
     for (auto add : kSubcommands)
         add(t);
+    add_generate_option(t.app);
 
     try {
         t.app.parse(argc, argv);

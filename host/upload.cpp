@@ -10,9 +10,9 @@ namespace c812::host {
 namespace {
 
 constexpr UploadKind kKinds[] = {
-    {"program", 1, "Firmware error"},
-    {"table", 2, "Format TBL error"},
-    {"gpio", 4, "GPIO Driver error"},
+    {"program", "C812A", 1, "Firmware error"},
+    {"table", "ORVANTA_SigModeTBL.csv", 2, "Format TBL error"},
+    {"gpio", "C81X_GPIO_Driver.ko", 4, "GPIO Driver error"},
 };
 
 // Lines with which the board ends an upload before its last block.

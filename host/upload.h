@@ -18,6 +18,7 @@ namespace c812::host {
 
 struct UploadKind {
     std::string_view name;    // program, table, gpio
+    std::string_view file;    // the board's file it replaces
     std::uint8_t function;    // of the upload command
     std::string_view failure; // the board's verdict line when it refuses the file
 };

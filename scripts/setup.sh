@@ -16,6 +16,10 @@ packages=(
     g++-arm-linux-gnueabihf qemu-user
     # the fuzz harnesses (scripts/fuzz.sh)
     clang libclang-rt-14-dev
+    # manual pages: the tests format them with groff, man -l shows them
+    groff-base man-db
+    # the packages and their checks (scripts/package.sh)
+    dpkg-dev lintian file
     "$@"
 )
 missing=()

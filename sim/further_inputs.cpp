@@ -1,14 +1,11 @@
 #include "sim/further_inputs.h"
 
+#include "sim/input_routing.h"
+
 namespace c812::sim {
 namespace {
 
-struct StatusBank {
-    int bank;
-    int port;
-};
-
-constexpr StatusBank kStatusBanks[] = {{0x18, 2}, {0x19, 3}};
+constexpr int kStatusBank = 0x18;
 constexpr int kFormat = 0x08;
 constexpr int kPresence = 0x0A;
 constexpr std::uint8_t kPresent = 0x02;
@@ -18,15 +15,12 @@ constexpr double kLowRateBelowHz = 55.0;
 } // namespace
 
 void FurtherInputs::attach(RegisterRoutes& routes) {
-    for (const StatusBank& b : kStatusBanks) {
-        routes.route(b.bank, kFormat, *this);
-        routes.route(b.bank, kPresence, 2, *this);
-    }
+    routes.route(kStatusBank, kFormat, *this);
+    routes.route(kStatusBank, kPresence, 2, *this);
 }
 
-std::uint8_t FurtherInputs::read(int bank, int reg, std::uint8_t stored) {
-    const StatusBank& status = bank == kStatusBanks[1].bank ? kStatusBanks[1] : kStatusBanks[0];
-    const Signal& signal = inputs_.port(status.port);
+std::uint8_t FurtherInputs::read(int, int reg, std::uint8_t stored) {
+    const Signal& signal = inputs_.port(routed_further_port(registers_));
     if (reg == kFormat)
         return signal && signal->rate < kLowRateBelowHz ? kLowRate : 0;
     if (reg == kPresence)

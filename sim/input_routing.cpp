@@ -15,6 +15,10 @@ constexpr int kFurtherPort = 2;
 
 } // namespace
 
+int routed_further_port(const RegisterFile& registers) {
+    return kFurtherPort + (registers.get(kFurtherBank, kFurtherSelect) & 0x01);
+}
+
 void InputRouting::attach(RegisterRoutes& routes) {
     for (int reg : kControlByte)
         routes.route(kControlBank, reg, *this);
@@ -28,7 +32,7 @@ int InputRouting::routed_port(int channel) const {
     int port = (control >> kPortShift) & kPortBits;
     if (port < kFurtherPort)
         return port;
-    return kFurtherPort + (registers_.get(kFurtherBank, kFurtherSelect) & 0x01);
+    return routed_further_port(registers_);
 }
 
 void InputRouting::written(int, int, std::uint8_t) {

@@ -12,6 +12,10 @@
 
 namespace c812::sim {
 
+// The further input the chip's further-input path takes: port 3 when bit 0 of
+// bank 0x18 register 0x4A is set, else port 2.
+int routed_further_port(const RegisterFile& registers);
+
 class InputRouting : public RegisterBehaviour {
   public:
     InputRouting(const RegisterFile& registers, ChipInputs& inputs, ChipStatus& status)

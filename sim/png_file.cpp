@@ -1,5 +1,9 @@
 #include "sim/png_file.h"
 
+#include "platform/files.h"
+
+#include <cstring>
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #pragma GCC diagnostic ignored "-Wsign-compare"
@@ -10,12 +14,25 @@
 #pragma GCC diagnostic pop
 
 namespace c812::sim {
+namespace {
 
-bool write_png(const std::string& path, const Image& image) {
-    if (image.width <= 0 || image.height <= 0)
-        return false;
-    return stbi_write_png(path.c_str(), image.width, image.height, 3, image.rgb.data(),
-                          image.width * 3) != 0;
+constexpr unsigned kPictureMode = 0644;
+
+void append(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<std::size_t>(size));
+}
+
+} // namespace
+
+std::string write_png(const std::string& path, const Image& image) {
+    std::string bytes;
+    if (image.width <= 0 || image.height <= 0 ||
+        stbi_write_png_to_func(append, &bytes, image.width, image.height, 3, image.rgb.data(),
+                               image.width * 3) == 0)
+        return "the picture cannot be encoded";
+    const int error = files::write_whole(path, bytes, kPictureMode);
+    return error == 0 ? "" : std::strerror(error);
 }
 
 } // namespace c812::sim

@@ -7,7 +7,9 @@
 
 namespace c812::sim {
 
-// False when the file cannot be written or the image is empty.
-bool write_png(const std::string& path, const Image& image);
+// Writes the image to path as a whole file (a temporary file renamed over
+// path): empty when the complete file is in place, else why not (the
+// system's reason). Nothing of a failed file stays behind.
+std::string write_png(const std::string& path, const Image& image);
 
 } // namespace c812::sim

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <sstream>
 
 namespace c812::sim {
 namespace fs = std::filesystem;
@@ -11,10 +10,36 @@ namespace {
 constexpr std::string_view kGpioNode = "C81X_GPIO_Driver";
 constexpr std::string_view kGpioModule = "C81X_GPIO_Driver.ko";
 
+// Words as a shell splits them: blanks separate, single quotes keep
+// everything up to the next one, a backslash outside them keeps the next
+// character. An unterminated quote gives no words: nothing is carried out.
 std::vector<std::string> split_words(const std::string& command) {
-    std::istringstream in(command);
     std::vector<std::string> words;
-    for (std::string word; in >> word;)
+    std::string word;
+    bool in_word = false;
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        const char c = command[i];
+        if (c == '\'') {
+            const std::size_t close = command.find('\'', i + 1);
+            if (close == std::string::npos)
+                return {};
+            word.append(command, i + 1, close - i - 1);
+            i = close;
+            in_word = true;
+        } else if (c == '\\' && i + 1 < command.size()) {
+            word += command[++i];
+            in_word = true;
+        } else if (c == ' ' || c == '\t') {
+            if (in_word)
+                words.push_back(word);
+            word.clear();
+            in_word = false;
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word)
         words.push_back(word);
     return words;
 }

@@ -17,9 +17,10 @@ class SimShell : public Shell {
   public:
     SimShell(std::filesystem::path home, std::filesystem::path working_directory);
 
-    // "rm P", "mv A B" and "chmod MODE P" (octal) are carried out when every
-    // path lies inside the home or working directory; every other command
-    // line, and those with a path elsewhere, is only recorded.
+    // "rm P", "mv A B" and "chmod MODE P" (octal), their words split and
+    // unquoted as a shell would, are carried out when every path lies inside
+    // the home or working directory; every other command line, and those with
+    // a path elsewhere, is only recorded.
     void run(const std::string& command) override;
 
     const std::vector<std::string>& commands() const { return commands_; }

@@ -15,9 +15,9 @@ std::string SnapshotWriter::second_output_path(const std::string& path) {
     return path.substr(0, path.size() - kSuffixLength) + "-2" + kSuffix;
 }
 
-bool SnapshotWriter::take(const std::string& path, std::vector<std::string>& written,
+bool SnapshotWriter::take(const std::string& path, std::vector<SnapshotFile>& files,
                           std::string& error) {
-    written.clear();
+    files.clear();
     if (path.size() <= kSuffixLength ||
         path.compare(path.size() - kSuffixLength, kSuffixLength, kSuffix) != 0) {
         error = "the file name must end in .png";
@@ -32,12 +32,7 @@ bool SnapshotWriter::take(const std::string& path, std::vector<std::string>& wri
     for (int output = 0; output < 2; ++output) {
         if (output == 1 && !composer.running(1))
             break;
-        const std::string& file = paths[output];
-        if (!write_png(file, composer.compose(output))) {
-            error = "cannot write " + file;
-            return false;
-        }
-        written.push_back(file);
+        files.push_back({paths[output], write_png(paths[output], composer.compose(output))});
     }
     return true;
 }

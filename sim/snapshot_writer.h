@@ -9,7 +9,7 @@ namespace c812::sim {
 class SnapshotWriter : public Snapshot {
   public:
     explicit SnapshotWriter(ChipModel& chip) : chip_(chip) {}
-    bool take(const std::string& path, std::vector<std::string>& written,
+    bool take(const std::string& path, std::vector<SnapshotFile>& files,
               std::string& error) override;
 
     // "out.png" -> "out-2.png".

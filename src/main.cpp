@@ -1,6 +1,7 @@
 // Entry point: reads the options, puts the program on the real board or the
 // simulated one, and runs it.
 #include "app/main_loop.h"
+#include "c812_version.h"
 #include "core/globals.h"
 #include "platform/linux_clock.h"
 #include "platform/linux_console.h"
@@ -71,7 +72,7 @@ std::optional<int> parse_options(int argc, char** argv, Options& o) {
             return 0;
         }
         if (arg == "--version") {
-            std::puts("C812A V 1.95");
+            std::puts("C812A " C812_VERSION);
             return 0;
         }
         std::string_view name = arg.substr(0, arg.find('='));

@@ -1,8 +1,10 @@
 #include "app/startup.h"
 
+#include "c812_version.h"
 #include "color/clrm_table.h"
 #include "color/color_space.h"
 #include "color/gamma.h"
+#include "control/logo_operations.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
 #include "core/print.h"
@@ -16,6 +18,7 @@
 #include "pipeline/memory_control.h"
 #include "pipeline/output_timing.h"
 #include "platform/driver_abi.h"
+#include "platform/shell.h"
 #include "update/firmware_update.h"
 
 #include <cerrno>
@@ -37,7 +40,7 @@ void prepare_console() {
 }
 
 void load_gpio_module() {
-    g.os.shell->run("mknod " + g.os.home_path("C81X_GPIO_Driver") + " c 219 0");
+    g.os.shell->run("mknod " + shell_word(g.os.home_path("C81X_GPIO_Driver")) + " c 219 0");
     // Readable for insmod; never writable by others (0644, as an upload installs it).
     g.os.shell->run("chmod 644 C81X_GPIO_Driver.ko");
     g.os.shell->run("insmod ./C81X_GPIO_Driver.ko");
@@ -57,10 +60,10 @@ int C81x_VIOC_Init() {
 }
 
 int Get_C81X_Version_H() {
-    return 1;
+    return C812_VERSION_MAJOR;
 }
 int Get_C81X_Version_L() {
-    return 95;
+    return C812_VERSION_MINOR;
 }
 
 void set_evb() {
@@ -115,6 +118,7 @@ void System_Init() {
     g.Lock_Check_Input_1 = 0;
     set_evb();
     Clear_Temp_File();
+    Clear_Logo_Temp_File();
     IP00C812A_Init();
     System_Init_Timer();
 }

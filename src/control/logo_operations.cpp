@@ -4,6 +4,8 @@
 #include "core/print.h"
 #include "input/dual_input.h"
 #include "logo/bmp.h"
+#include "platform/files.h"
+#include "platform/shell.h"
 
 #include <string>
 
@@ -29,7 +31,11 @@ int Set_Capture_LOGO(int channel, int v) {
 
 void Set_Delete_LOGO(int, int v) {
     if (v != 0)
-        g.os.shell->run("rm " + logo_path());
+        g.os.shell->run("rm " + shell_word(logo_path()));
+}
+
+void Clear_Logo_Temp_File() {
+    files::remove(files::temporary_name(logo_path()));
 }
 
 int Set_Display_LOGO(int channel, int, int write) {

@@ -8,6 +8,8 @@ namespace c812 {
 // v = 0: nothing. Otherwise the capture; 1 when the file was written.
 int Set_Capture_LOGO(int channel, int v);
 void Set_Delete_LOGO(int channel, int v);
+// Removes the temporary file of a capture that a previous run left behind.
+void Clear_Logo_Temp_File();
 // Sets the logo window from the file and, with write, loads it into chip
 // memory; 1 when the file was loaded. v is not used.
 int Set_Display_LOGO(int channel, int v, int write);

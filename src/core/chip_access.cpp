@@ -45,6 +45,10 @@ bool select_bank_if_needed(int bank) {
 
 } // namespace
 
+bool chip_device_open() {
+    return g.C81x_fd >= 0;
+}
+
 void Set_C81x_Bank_Backup(int bank) {
     g.C81x_Bank_Backup = static_cast<std::uint8_t>(bank);
     if (g.C81x_fd >= 0)

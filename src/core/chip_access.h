@@ -24,6 +24,10 @@ inline constexpr int kUpdateGroupEnd = 0x1D49;
 // Bank number that performs no bank selection.
 inline constexpr int kUnbanked = 0x30;
 
+// False once the device could not be opened or a request failed: every
+// register then reads 0 and every write does nothing.
+bool chip_device_open();
+
 void Set_C81x_Bank_Backup(int bank);
 int C81x_VIOC_Reg_Read(int bank, int reg, int width);
 int C81x_VIOC_Reg_Write(int bank, int reg, int width, int value);

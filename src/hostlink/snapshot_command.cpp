@@ -33,14 +33,18 @@ bool Console_Snapshot(const char* line) {
         return true;
     }
     const std::string path(text.substr(first, last - first + 1));
-    std::vector<std::string> written;
+    std::vector<SnapshotFile> files;
     std::string error;
-    if (!g.os.snapshot->take(path, written, error)) {
+    if (!g.os.snapshot->take(path, files, error)) {
         print("snapshot: %s\n", error.c_str());
         return true;
     }
-    for (const std::string& file : written)
-        print("snapshot: wrote %s\n", file.c_str());
+    for (const SnapshotFile& file : files) {
+        if (file.error.empty())
+            print("snapshot: wrote %s\n", file.path.c_str());
+        else
+            print("snapshot: cannot write %s: %s\n", file.path.c_str(), file.error.c_str());
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "hostlink/status_reply.h"
 
+#include "c812_version.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
 #include "hostlink/framing.h"
@@ -49,7 +50,7 @@ void system_query(int function, int b4, int b5) {
         reply_byte(Debug_Read_C812A_Reg(b4, b5));
         break;
     case 35:
-        sendPc_data(0x01, 1, 95, 0);
+        sendPc_data(0x01, C812_VERSION_MAJOR, C812_VERSION_MINOR, 0);
         break;
     case 53:
         reply_byte(g.GENLOCK_Type);

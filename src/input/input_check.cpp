@@ -2,6 +2,7 @@
 
 #include "core/chip_access.h"
 #include "core/globals.h"
+#include "pipeline/memory_control.h"
 #include "pipeline/output_frame_wait.h"
 
 #include <cmath>
@@ -121,12 +122,15 @@ int check_input(int channel) {
     int c = channel_index(channel);
     if (g.PM_FREEZE[c] != 0)
         return 0;
-    int selection = selected_input(c);
-    if (selection == 2 || selection == 3) {
-        int id = -1;
-        if (read_C812(kFurtherInputStatus, 0) & 0x02)
-            id = (read_C812(kFurtherInputFormat, 0) & 0x01) ? 2 : 0;
-        return id != g.PM_SIGMODE[c] ? 1 : 0;
+    if (further_input_selected(c)) {
+        int status = further_input_status();
+        // Nothing to show and nothing shown.
+        if (status == -1 && g.PM_SIGMODE[c] == -1)
+            return 0;
+        // The signal ID is a measured row, never the status: compare the status
+        // with what it read when the channel was identified through this input.
+        return g.further_identified[c] == selected_input(c) && g.further_status[c] == status ? 0
+                                                                                             : 1;
     }
     int id = GetInputFormat_ID(c);
     int old = g.PM_SIGMODE[c];
@@ -147,6 +151,30 @@ int check_input(int channel) {
     g.HTotal_Buf_Backup[c] = g.HTotal_Buf[c];
     g.VTotal_Buf_Backup[c] = g.VTotal_Buf[c];
     return result;
+}
+
+bool further_input_selected(int channel) {
+    int selection = selected_input(channel);
+    return selection == 2 || selection == 3;
+}
+
+bool further_input_present() {
+    return (read_C812(kFurtherInputStatus, 0) & 0x02) != 0;
+}
+
+int further_input_status() {
+    if (!further_input_present())
+        return -1;
+    return (read_C812(kFurtherInputFormat, 0) & 0x01) ? 2 : 0;
+}
+
+void note_further_input(int channel) {
+    int c = channel_index(channel);
+    int selection = selected_input(c);
+    // Before its front end is routed, an identification measures the port it had.
+    bool through = further_input_selected(c) && routed_input(channel) == selection;
+    g.further_identified[c] = through ? selection : -1;
+    g.further_status[c] = through ? further_input_status() : -1;
 }
 
 void Video_Input_Variable_Init() {

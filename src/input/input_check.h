@@ -12,7 +12,19 @@ int measure_field_rate(int channel, int& line_period, int& lines);
 // First mode table row that the measured counts match, -1 if none.
 int match_mode_row(int htotal, int lines, int fv);
 int GetInputFormat_ID(int channel);
+// 1 when the channel's input must be identified again. A further input
+// (selections 2 and 3) counts as changed when its status (presence, family)
+// differs from what it read at the channel's last identification through it.
 int check_input(int channel);
+// The channel selects a further input (2 or 3).
+bool further_input_selected(int channel);
+// The further-input status says a signal is present.
+bool further_input_present();
+// What the further-input status reads: -1 no signal, else 0 or 2 by the family bit.
+int further_input_status();
+// Called as the channel is identified: keeps what its further input reads,
+// if the channel's front end takes the further input it selects.
+void note_further_input(int channel);
 void Video_Input_Variable_Init();
 
 // Field rate in hundredths of a hertz from a master-clock line period count

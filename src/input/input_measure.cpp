@@ -15,7 +15,6 @@ constexpr int kInputStageControl = 0x070801;
 constexpr int kActiveAreaSetup = 0x086B01;
 constexpr int kActiveAreaStart = 0x086201;
 constexpr int kMasterClockMode = 0x8000;
-constexpr int kFurtherInputStatus = 0x180A02;
 
 constexpr int kSyncInvert = 0x18;
 constexpr int kSettleUs = 100000;
@@ -26,11 +25,6 @@ constexpr int kRegisterSizeMax = 0xFFFF;
 
 // Polarity class by sync level code; odd classes get the inversion.
 constexpr int kPolarityClass[16] = {-1, -1, -1, 1, -1, 2, -1, 2, -1, -1, 2, -1, 0, 3, 3, -1};
-
-bool further_input(int channel) {
-    int selection = selected_input(channel);
-    return selection == 2 || selection == 3;
-}
 
 } // namespace
 
@@ -64,7 +58,7 @@ int get_HVtotal(int channel) {
         write_C812(kSyncControl, kSyncInvert, channel);
         g.os.clock->sleep_us(kSettleUs);
     }
-    int polarity_class = further_input(channel) ? 2 : kPolarityClass[code];
+    int polarity_class = further_input_selected(channel) ? 2 : kPolarityClass[code];
     int c = channel_index(channel);
     if (polarity_class % 2 != 0) {
         g.PI_SYNC_POL[c] = 1;
@@ -85,7 +79,7 @@ int get_HVtotal(int channel) {
         line_period = 0;
         lines = 0;
     }
-    if (further_input(channel) && (read_C812(kFurtherInputStatus, 0) & 0x02) == 0) {
+    if (further_input_selected(channel) && !further_input_present()) {
         g.PI_HTOTAL[c] = 0x4000;
         g.PI_VTOTAL[c] = 0x3FFF;
     } else {
@@ -151,6 +145,7 @@ int reset_input(int channel, int act_hw, int act_vw, int scan_mode, int color_sp
 }
 
 int get_input(int channel) {
+    note_further_input(channel);
     get_HVtotal(channel);
     int id = GetInputFormat_ID(channel);
     int c = channel_index(channel);

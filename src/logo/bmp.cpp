@@ -68,10 +68,6 @@ std::uint32_t line_address(int line, std::uint32_t pitch) {
     return pitch * static_cast<std::uint32_t>(line) + g.memOffsetAddress;
 }
 
-std::string temporary_of(const char* path) {
-    return std::string(path) + ".part";
-}
-
 // The capture's 512-byte header; data_size is the padded pixel data.
 std::vector<std::uint8_t> bmp_header(int width, int height) {
     std::vector<std::uint8_t> h(kHeaderSize, 0);
@@ -106,7 +102,13 @@ void restore_freeze() {
 bool read_picture(int fd, int width, int height) {
     std::vector<std::uint8_t> row(static_cast<std::size_t>(row_size(width, kFileBits)), 0);
     for (int i = 0; i < height; ++i) {
-        if (!readLogoLine(height - 1 - i, row.data(), width)) {
+        const bool ready = readLogoLine(height - 1 - i, row.data(), width);
+        // A failed request closed the device: the rest would read as black.
+        if (!chip_device_open()) {
+            print("Read Logo: chip request failed at line %d\r\n", height - 1 - i);
+            return false;
+        }
+        if (!ready) {
             print("Read Logo: memory port not ready at line %d\r\n", height - 1 - i);
             return false;
         }
@@ -209,7 +211,12 @@ int createBMPFile(int, const char* path) {
         print("no picture to capture: %dX%d\r\n", width, height);
         return 0;
     }
-    const std::string temporary = temporary_of(path);
+    // Without the chip every pixel would read 0: a black picture over the logo.
+    if (!chip_device_open()) {
+        print("can't capture: chip device closed\r\n");
+        return 0;
+    }
+    const std::string temporary = files::temporary_name(path);
     g.LOGO_Fd = files::create(temporary, kLogoFileMode);
     if (g.LOGO_Fd < 0) {
         print("can't create file:%s\r\n", temporary.c_str());

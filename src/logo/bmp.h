@@ -36,7 +36,8 @@ bool readLogoLine(int line, std::uint8_t* buffer, int count);
 void writeLogoLine(int line, const std::uint8_t* buffer, int count);
 // Captures the picture of the logo layer into path, written under a
 // temporary name and renamed when complete: 1 when done, 0 (with a line) when
-// the file could not be written or the picture not read.
+// the chip device is closed or a request failed, the file could not be
+// written or the picture not read; then the file at path stays as it was.
 int createBMPFile(int channel, const char* path);
 int BMP_decodeInfo(const std::uint8_t* header, BMP_Info& info);
 // Sets the logo input window from the file and, when write is non-zero,

@@ -14,6 +14,10 @@ constexpr int kInputStageSelect = 0x072001;
 constexpr int kMemoryControl = 0x000102;
 
 constexpr int kFirstFurtherInput = 2;
+constexpr int kFurtherInputSelect = 0x184A01;
+constexpr int kChannelEnable = 0x03;
+constexpr int kPortShift = 2;
+constexpr int kPortBits = 0x03;
 
 // Routing of the further inputs into the input stage, on channel 0's banks.
 constexpr RegisterValue kFurtherInput2[] = {
@@ -53,7 +57,8 @@ int control_byte(int c, int own) {
     if (memory_path)
         frame = g.PM_FREEZE[c] == 1 ? 0x60 : 0x70;
     bool progressive_nr = noise_reduction_on(c) && g.PM_BNR[c] == 0 && g.PI_SCAN_MODE[c] == 0;
-    return 3 | (std::clamp(own, 0, kFirstFurtherInput) * 4) | frame | (progressive_nr ? 0x80 : 0);
+    return kChannelEnable | (std::clamp(own, 0, kFirstFurtherInput) << kPortShift) | frame |
+           (progressive_nr ? 0x80 : 0);
 }
 
 } // namespace
@@ -67,6 +72,17 @@ void set_mct(int channel) {
     int word = read_C812(kMemoryControl, 0);
     word = c == 1 ? (word & 0x00FF) | (t << 8) : (word & 0xFF00) | t;
     write_C812(kMemoryControl, word, 0);
+}
+
+int routed_input(int channel) {
+    int word = read_C812(kMemoryControl, 0);
+    int t = (channel_index(channel) == 1 ? word >> 8 : word) & 0xFF;
+    if ((t & kChannelEnable) != kChannelEnable)
+        return -1;
+    int port = (t >> kPortShift) & kPortBits;
+    if (port < kFirstFurtherInput)
+        return port;
+    return kFirstFurtherInput + (read_C812(kFurtherInputSelect, 0) & 0x01);
 }
 
 } // namespace c812

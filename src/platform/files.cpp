@@ -19,14 +19,41 @@ std::string directory_of(const std::string& path) {
 } // namespace
 
 int create(const std::string& path, unsigned mode) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::unlink(path.c_str());
+    // O_EXCL never follows a link, dangling or not; O_NOFOLLOW says so twice.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return -1;
     if (!set_mode(fd, mode)) {
+        const int error = errno;
         ::close(fd);
+        ::unlink(path.c_str());
+        errno = error;
         return -1;
     }
     return fd;
+}
+
+std::string temporary_name(const std::string& path) {
+    return path + ".part";
+}
+
+int write_whole(const std::string& path, std::string_view bytes, unsigned mode) {
+    const std::string temporary = temporary_name(path);
+    int fd = create(temporary, mode);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    errno = 0;
+    if (!write_all(fd, bytes.data(), bytes.size()))
+        error = errno != 0 ? errno : EIO;
+    if (!flush_and_close(fd) && error == 0)
+        error = errno;
+    if (error == 0 && !replace(temporary, path))
+        error = errno;
+    if (error != 0)
+        ::unlink(temporary.c_str());
+    return error;
 }
 
 int open_read(const std::string& path) {

@@ -12,4 +12,10 @@ class Shell {
     virtual void run(const std::string& command) = 0;
 };
 
+// text as one word of a command line: as it is when it holds only characters
+// no shell treats specially, else in single quotes, so that a blank or a
+// shell character in a path (the home directory is a setting) neither splits
+// the word nor runs anything.
+std::string shell_word(const std::string& text);
+
 } // namespace c812

@@ -7,13 +7,20 @@
 
 namespace c812 {
 
+// What became of one picture file.
+struct SnapshotFile {
+    std::string path;
+    std::string error; // empty when the complete file is in place
+};
+
 class Snapshot {
   public:
     virtual ~Snapshot() = default;
     // Writes a PNG of each running output: path for the first, path with
-    // "-2" before ".png" for the second. Returns the files written; on
-    // failure false and the reason.
-    virtual bool take(const std::string& path, std::vector<std::string>& written,
+    // "-2" before ".png" for the second, each as a whole file or not at all.
+    // False with the reason when no picture can be taken; else the result of
+    // each file, also after one of them failed.
+    virtual bool take(const std::string& path, std::vector<SnapshotFile>& files,
                       std::string& error) = 0;
 };
 

@@ -50,13 +50,10 @@ std::uint32_t big_endian(const std::uint8_t* bytes, int count) {
     return value;
 }
 
-// The log holds the one line of the last upload.
+// The log holds the one line of the last upload; a kill while it is written
+// leaves the previous line, never an empty log.
 void write_log(const char* path, const char* line) {
-    int fd = files::create(path, kLogMode);
-    if (fd < 0)
-        return;
-    files::write_all(fd, line, std::strlen(line));
-    files::close(fd);
+    files::write_whole(path, line, kLogMode);
 }
 
 void set_raw_console() {
@@ -269,6 +266,11 @@ void Clear_Temp_File() {
     for (const UploadFiles& f : kTypes)
         g.os.shell->run(std::string("rm ") + f.temporary);
     g.os.shell->run("rm netrun_1.sh");
+    // What a kill while a log was written left.
+    for (const UploadFiles& f : kTypes) {
+        files::remove(files::temporary_name(f.upload_log));
+        files::remove(files::temporary_name(f.check_log));
+    }
 }
 
 void Firmware_Update_Variable_Init() {

@@ -31,7 +31,8 @@ void Firmware_Update_Abandon(const char* reason);
 int Firmware_C812A_Update_End_Check();
 int Format_TBL_C812A_Update_End_Check();
 int GPIO_Driver_C812A_Update_End_Check();
-// Removes upload files a previous run left behind.
+// Removes upload files a previous run left behind: the temporary files and
+// the logs' temporary names.
 void Clear_Temp_File();
 void Firmware_Update_Variable_Init();
 

@@ -2,6 +2,7 @@
 #include "color/clrm_warp.h"
 
 #include "input/input_check.h"
+#include "sim/board_file.h"
 #include "support/case_name.h"
 #include "support/fake_chip.h"
 #include "support/sim_fixture.h"
@@ -309,27 +310,41 @@ INSTANTIATE_TEST_SUITE_P(Modes, Channel1IdentifyTest,
                              return "DisplayMode" + name_number(info.param.display_mode);
                          });
 
+// Started as the program starts on a board described by a board file, then
+// run by the loop on the program's clock.
+class BoardRunTest : public SimFixture {
+  protected:
+    void start(const std::string& board_text) {
+        std::istringstream file(board_text);
+        sim::BoardConfig config = sim::default_board_config();
+        std::string error;
+        ASSERT_TRUE(sim::parse_board_file(file, config, error)) << error;
+        reset(config);
+        start_up();
+        set_up_both_channels();
+        seed_last_ids(last_id);
+    }
+    void run_for(std::int64_t us) {
+        const std::int64_t end = clock.now_us() + us;
+        while (clock.now_us() < end) {
+            main_loop_pass(last_id);
+            clock.advance(10000);
+        }
+    }
+
+    int last_id[2] = {-1, -1};
+};
+
 // Start-up identified a signal that is lost before the loop rebuilt the
 // channel once: the loss still counts as a change and blanks the channel.
-class LostSignalTest : public SimFixture {};
+using LostSignalTest = BoardRunTest;
 
 TEST_F(LostSignalTest, ASignalLostSoonAfterStartUpIsBlanked) {
-    std::istringstream file("input.0 = 720x480i59.94\nat 8 input.0 = none\n");
-    sim::BoardConfig config = sim::default_board_config();
-    std::string error;
-    ASSERT_TRUE(sim::parse_board_file(file, config, error)) << error;
-    reset(config);
-    start_up();
-    set_up_both_channels();
-    int last_id[2] = {-1, -1};
-    seed_last_ids(last_id);
+    start("input.0 = 720x480i59.94\nat 8 input.0 = none\n");
     ASSERT_NE(g.PM_SIGMODE[0], -1);
     EXPECT_EQ(last_id[0], g.PM_SIGMODE[0]);
     EXPECT_EQ(board->chip().stored(0x05, 0x43), 0x80);
-    while (clock.now_us() < 12000000) {
-        main_loop_pass(last_id);
-        clock.advance(10000);
-    }
+    run_for(12000000 - clock.now_us());
     EXPECT_EQ(g.PM_SIGMODE[0], -1);
     EXPECT_EQ(last_id[0], -1);
     EXPECT_EQ(board->chip().stored(0x05, 0x43), 0x81);
@@ -361,6 +376,74 @@ TEST_F(ColourUpdateTest, EachPassContinuesTheUpdateOfItsChannel) {
     forget_output();
     main_loop_pass(last_id);
     EXPECT_TRUE(lines_starting(take_trace(), "W 10 4").empty()) << "no update restarted";
+}
+
+// A further input on the board, selected by the host and identified once its
+// front end takes it.
+class FurtherInputLoopTest : public BoardRunTest {
+  protected:
+    // Channel 0 takes the further input: stored, then identified and rebuilt
+    // (0x73/2), which routes it; the next tick identifies what it now takes.
+    void select_further_input(int selection) {
+        console.send(":TOVC020000006B0800000000\n");
+        console.send(":TOVC020000006B020" + std::to_string(selection) + "000000\n");
+        console.send(":TOVC02000000730201000000\n");
+        run_for(3000000);
+    }
+    // Identifications of channel 0 since the trace was last taken: each
+    // starts with a sync polarity measurement.
+    long identifications() {
+        std::vector<std::string> t = take_trace();
+        return std::count(t.begin(), t.end(), "W 07 0A 2 00008000");
+    }
+};
+
+TEST_F(FurtherInputLoopTest, ASteadySignalIsIdentifiedOnceAndKeepsTheHostsChoices) {
+    start("input.0 = none\ninput.2 = 720x576i50\n");
+    select_further_input(2);
+    ASSERT_NE(g.PM_SIGMODE[0], -1);
+    EXPECT_EQ(g.PI_ACT_HW[0], 720);
+    EXPECT_EQ(g.PI_ACT_VW[0], 288); // lines per field
+    EXPECT_EQ(last_id[0], g.PM_SIGMODE[0]);
+
+    console.send(":TOVC02000000801801000000\n"); // temporal noise reduction 1
+    g.InputFormat_Changed[0] = 0;
+    take_trace();
+    run_for(7000000); // three ticks
+    EXPECT_EQ(g.PM_TNR[0], 1);
+    EXPECT_EQ(g.InputFormat_Changed[0], 0);
+    EXPECT_EQ(identifications(), 0);
+
+    // Another format of the same family leaves the status as it was.
+    board->set_input(2, sim::builtin_timing("1920x1080i50"));
+    run_for(3000000);
+    EXPECT_EQ(identifications(), 0);
+    EXPECT_EQ(g.PM_TNR[0], 1);
+
+    // The family bit changes: identified again, with the defaults of a new input.
+    board->set_input(2, sim::builtin_timing("720x480i59.94"));
+    run_for(3000000);
+    EXPECT_EQ(identifications(), 1);
+    EXPECT_EQ(g.PI_ACT_VW[0], 240);
+    EXPECT_EQ(g.PM_TNR[0], 3);
+
+    board->set_input(2, std::nullopt);
+    run_for(3000000);
+    EXPECT_EQ(identifications(), 1);
+    EXPECT_EQ(g.PM_SIGMODE[0], -1);
+    run_for(5000000);
+    EXPECT_EQ(identifications(), 0) << "no signal stays no signal";
+}
+
+TEST_F(FurtherInputLoopTest, ASignalOnlyOnPort3IsIdentified) {
+    start("input.0 = none\ninput.3 = 720x480i59.94\n");
+    select_further_input(3);
+    ASSERT_NE(g.PM_SIGMODE[0], -1);
+    EXPECT_EQ(g.PI_ACT_HW[0], 720);
+    EXPECT_EQ(g.PI_ACT_VW[0], 240);
+    take_trace();
+    run_for(5000000);
+    EXPECT_EQ(identifications(), 0);
 }
 
 } // namespace

@@ -153,5 +153,40 @@ TEST_F(LogoE2eTest, AFileThatIsNot24BitIsRefused) {
     EXPECT_EQ(p.query(frame(0x6E, 3, 0)), indexed_reply(0, 0));
 }
 
+// Without the chip every pixel reads 0: a capture would put a black picture
+// over the saved logo and acknowledge it.
+TEST(LogoWithoutTheChip, ACaptureKeepsTheSavedLogoAndIsNotAcknowledged) {
+    TempFile board("device.chip = absent\n");
+    ProgramRunner p({"--sim=" + board.path().string(), "--fast-clock"});
+    ASSERT_TRUE(p.wait_for(":FRVC06\n")) << p.output();
+    const std::filesystem::path logo = p.dir() / "home" / "C812_LOGO.bmp";
+    std::ofstream(logo, std::ios::binary) << "BM the saved logo";
+    const std::size_t acks = p.count(":FRVC06");
+    p.send(frame(0x95, 25, 0, 1));
+    ASSERT_TRUE(p.wait_for("can't capture: chip device closed\r\n")) << p.output();
+    EXPECT_EQ(p.query(frame(0x69, 35)), ":FRVC0601015f00");
+    EXPECT_EQ(p.count(":FRVC06"), acks + 1) << "the failed capture is not acknowledged";
+    EXPECT_EQ(file_of(logo), "BM the saved logo");
+    EXPECT_FALSE(std::filesystem::exists(logo.string() + ".part"));
+}
+
+// A capture killed halfway leaves its temporary file; the next start removes it.
+TEST(LogoStartUp, RemovesTheTemporaryFileOfAnInterruptedCapture) {
+    std::filesystem::path dir;
+    {
+        ProgramRunner first({"--sim", "--fast-clock"});
+        ASSERT_TRUE(first.wait_for(":FRVC06\n"));
+        first.keep_dir();
+        dir = first.dir();
+    }
+    const std::filesystem::path part = dir / "home" / "C812_LOGO.bmp.part";
+    std::ofstream(part) << "half a picture";
+    {
+        ProgramRunner second({"--sim", "--fast-clock"}, Line::Pipe, dir);
+        ASSERT_TRUE(second.wait_for(":FRVC06\n"));
+        EXPECT_FALSE(std::filesystem::exists(part));
+    }
+}
+
 } // namespace
 } // namespace c812::e2e

@@ -645,6 +645,20 @@ TEST_F(OutputPicture, HistogramBinsCountThePictureOfTheColourBlock) {
     EXPECT_EQ(bins(), brighter);
 }
 
+// Each picture is a whole file or none, and each file's result is said.
+TEST_F(OutputPicture, DualOutputSaysWhatBecameOfEachFile) {
+    start();
+    layout(23, 5);
+    // The second picture's temporary name is taken by a directory.
+    std::filesystem::create_directory(p->dir() / "both-2.png.part");
+    p->send("snapshot both.png");
+    ASSERT_TRUE(p->wait_for("snapshot: cannot write both-2.png: File exists\n", kSnapshotTimeout))
+        << p->output();
+    EXPECT_NE(p->output().find("snapshot: wrote both.png\n"), std::string::npos) << p->output();
+    EXPECT_FALSE(std::filesystem::exists(p->dir() / "both-2.png"));
+    EXPECT_GT(std::filesystem::file_size(p->dir() / "both.png"), 0u);
+}
+
 TEST(Snapshot, ANameWithoutPngIsRefused) {
     ProgramRunner p(sim_args());
     ASSERT_TRUE(p.wait_for(":FRVC06\n"));

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
@@ -323,6 +324,11 @@ std::string indexed_reply(int b4, int value) {
     std::snprintf(text, sizeof text, ":FRVC0601%02x%02x%02x", b4, value & 0xFF,
                   (value >> 8) & 0xFF);
     return text;
+}
+
+std::string file_of(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::vector<std::string> program_time_lines(std::int64_t us) {

@@ -115,6 +115,8 @@ std::string frame(int group, int function, int b4 = 0, int b5 = 0, int b6 = 0);
 // Data replies in the word and indexed layouts.
 std::string word_reply(int value);
 std::string indexed_reply(int b4, int value);
+// The bytes of a file; empty when it cannot be read.
+std::string file_of(const std::filesystem::path& path);
 // Lines that move program time on by at least us without restarting the
 // input-check timer, so that its ticks and the board's timeline events fall
 // among them: bank dumps of the register console, 128 requests each.

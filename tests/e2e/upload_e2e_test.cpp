@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
+#include <vector>
 
 namespace c812::e2e {
 namespace {
@@ -14,11 +16,6 @@ namespace {
 using test::upload_blocks;
 
 constexpr const char* kAck = ":FRVC06";
-
-std::string file_of(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 struct UploadType {
     const char* name;
@@ -205,6 +202,50 @@ TEST(UploadE2e, AHostThatClosesTheLineHalfwayLeavesNoPartialFile) {
     ASSERT_TRUE(p.wait_for("Upload abandoned: end of input")) << p.output();
     EXPECT_FALSE(std::filesystem::exists(p.dir() / "C812A_1"));
     EXPECT_FALSE(std::filesystem::exists(p.dir() / "C812A"));
+}
+
+// The board runs as root: a link planted at a name the program creates (the
+// upload's temporary file, the logs and their temporary names, the logo's
+// temporary file) or at an installed name must change no file elsewhere, and
+// what is installed is a regular file.
+TEST(UploadE2e, LinksPlantedAtTheProgramsFileNamesAreNeverFollowed) {
+    ProgramRunner p({"--sim", "--fast-clock"});
+    ASSERT_TRUE(p.wait_for(kAck));
+    namespace fs = std::filesystem;
+    const fs::path outside = p.dir() / "outside";
+    std::ofstream(outside) << "not the board's";
+    fs::permissions(outside, fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path logo = p.dir() / "home" / "C812_LOGO.bmp";
+    const std::vector<fs::path> planted = {
+        p.dir() / "ORVANTA_SigModeTBL_1.csv",
+        p.dir() / "MYTBLLOG.TXT",
+        p.dir() / "MYTBLLOG.TXT.part",
+        p.dir() / "CHECK_TBL_LOG.TXT",
+        p.dir() / "CHECK_TBL_LOG.TXT.part",
+        logo.string() + ".part",
+        logo,
+    };
+    for (const fs::path& name : planted)
+        fs::create_symlink(outside, name);
+
+    const std::string table = test::mode_table_of_size(2000);
+    ASSERT_TRUE(Host(p).upload(2, upload_blocks(table))) << p.output();
+    p.send(frame(0x6B, 8, 1)); // channel 1: a 640 x 360 capture
+    const std::size_t acks = p.count(kAck);
+    p.send(frame(0x95, 25, 0, 1));
+    ASSERT_TRUE(p.wait_for_count(kAck, acks + 1, std::chrono::seconds(180))) << p.output();
+
+    EXPECT_EQ(file_of(outside), "not the board's");
+    EXPECT_EQ(fs::status(outside).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(file_of(p.dir() / "ORVANTA_SigModeTBL.csv"), table);
+    for (const fs::path& name : {p.dir() / "MYTBLLOG.TXT", p.dir() / "CHECK_TBL_LOG.TXT", logo}) {
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name))) << name;
+        EXPECT_GT(fs::file_size(name), 0u) << name;
+    }
+    for (const fs::path& name :
+         {p.dir() / "ORVANTA_SigModeTBL_1.csv", p.dir() / "MYTBLLOG.TXT.part",
+          p.dir() / "CHECK_TBL_LOG.TXT.part", fs::path(logo.string() + ".part")})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << name;
 }
 
 } // namespace

@@ -13,18 +13,19 @@ namespace {
 
 class RecordingSnapshot : public Snapshot {
   public:
-    bool take(const std::string& path, std::vector<std::string>& written,
+    bool take(const std::string& path, std::vector<SnapshotFile>& files,
               std::string& error) override {
         paths.push_back(path);
-        if (fail) {
-            error = "cannot write " + path;
+        if (refuse) {
+            error = "output 1 has no active area";
             return false;
         }
-        written = {path, "second.png"};
+        files = {{path, ""}, {"second.png", second_error}};
         return true;
     }
     std::vector<std::string> paths;
-    bool fail = false;
+    bool refuse = false;
+    std::string second_error;
 };
 
 class SnapshotCommandTest : public SimFixture {
@@ -48,10 +49,15 @@ TEST_F(SnapshotCommandTest, TheNameIsPassedWholeAndEveryFileWrittenIsReported) {
               "snapshot: wrote quit-read-write.png\nsnapshot: wrote second.png\n");
     EXPECT_EQ(g.Quit, 0);
     EXPECT_EQ(snapshot.paths, std::vector<std::string>{"quit-read-write.png"});
-    snapshot.fail = true;
-    EXPECT_EQ(line("snapshot /nowhere/x.png\n"), "snapshot: cannot write /nowhere/x.png\n");
+    // Each file's own result.
+    snapshot.second_error = "No space left on device";
+    EXPECT_EQ(
+        line("snapshot x.png\n"),
+        "snapshot: wrote x.png\nsnapshot: cannot write second.png: No space left on device\n");
+    snapshot.refuse = true;
+    EXPECT_EQ(line("snapshot y.png\n"), "snapshot: output 1 has no active area\n");
     EXPECT_EQ(line("snapshot\n"), "snapshot: usage: snapshot FILE.png\n");
-    EXPECT_EQ(snapshot.paths.size(), 2u);
+    EXPECT_EQ(snapshot.paths.size(), 3u);
     EXPECT_FALSE(Console_Snapshot("snapshots x.png"));
 }
 

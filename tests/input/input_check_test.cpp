@@ -302,46 +302,80 @@ TEST_F(InputCheckTest, AFrozenChannelIsNeverAChangeAndNotMeasured) {
     EXPECT_EQ(g.HTotal_Buf[1], 0);
 }
 
+// The status check of a further input against what its status read when the
+// channel was last identified. At that identification the channel's front end
+// took `routed` (its memory control byte, and bank 0x18 register 0x4A).
 struct FurtherCase {
-    bool present;
-    std::uint32_t format;
+    const char* name;
+    int selected, routed;
+    bool present_then;
+    std::uint32_t format_then;
     int sigmode;
+    int selected_now;
+    bool present_now;
+    std::uint32_t format_now;
     int result;
 };
 
-class FurtherInputTest : public InputCheckTest,
-                         public ::testing::WithParamInterface<FurtherCase> {};
+const FurtherCase kFurtherCases[] = {
+    {"SteadySignal", 2, 2, true, 1, 37, 2, true, 1, 0},
+    {"SteadySignalOnInput3", 3, 3, true, 0, 36, 3, true, 0, 0},
+    {"OnlyBit0IsTheFamily", 2, 2, true, 1, 37, 2, true, 0xFF, 0},
+    {"FamilyChanges", 2, 2, true, 1, 37, 2, true, 0, 1},
+    {"SignalLost", 2, 2, true, 0, 36, 2, false, 0, 1},
+    {"SignalFound", 2, 2, false, 0, -1, 2, true, 0, 1},
+    {"StillNothing", 2, 2, false, 0, -1, 2, false, 0, 0},
+    {"OtherFurtherInputSelectedSince", 2, 2, true, 1, 37, 3, true, 1, 1},
+    {"IdentifiedBeforeTheFrontEndTookIt", 2, 0, true, 1, 0, 2, true, 1, 1},
+    {"FrontEndOnTheOtherFurtherInput", 3, 2, true, 1, 37, 3, true, 1, 1},
+    // Nothing shown and nothing to show, whatever was identified before.
+    {"NothingAfterAnotherPort", 0, 0, false, 0, -1, 2, false, 0, 0},
+};
 
-TEST_P(FurtherInputTest, StatusBitsGiveTheIdWithoutMeasuring) {
-    const FurtherCase& c = GetParam();
-    further_present = c.present;
-    further_format = c.format;
-    measure(0, 2200, 1125, 6000);
-    for (int selection : {2, 3}) {
-        g.PM_SEL_INPUT_MAIN = selection;
-        g.PM_SIGMODE[0] = c.sigmode;
-        EXPECT_EQ(check_input(0), c.result) << "selection " << selection;
-        g.PM_SEL_INPUT_SUB = selection;
-        g.PM_SIGMODE[1] = c.sigmode;
-        EXPECT_EQ(check_input(1), c.result) << "selection " << selection;
+class FurtherInputTest : public InputCheckTest, public ::testing::WithParamInterface<FurtherCase> {
+  protected:
+    // The front end of the channel as set_mct leaves it for the selection.
+    void route(int channel, int selection) {
+        int port = selection < 2 ? selection : 2;
+        std::uint32_t word = chip.stored(0x00, 0x01, 2);
+        std::uint32_t byte = 0x03 | (port << 2);
+        word = channel == 1 ? (word & 0x00FF) | (byte << 8) : (word & 0xFF00) | byte;
+        chip.store(0x00, 0x01, 2, word);
+        chip.store(0x18, 0x4A, 1, selection == 3 ? 1 : 0);
     }
-    for (const std::string& line : take_trace())
-        EXPECT_FALSE(line.starts_with("R 1A") || line.starts_with("S 1A")) << line;
+    void select(int channel, int selection) {
+        (channel == 1 ? g.PM_SEL_INPUT_SUB : g.PM_SEL_INPUT_MAIN) = selection;
+    }
+};
+
+TEST_P(FurtherInputTest, IsAChangeWhenItsStatusDiffersFromTheLastIdentification) {
+    const FurtherCase& c = GetParam();
+    measure(0, 2200, 1125, 6000);
+    measure(1, 2200, 1125, 6000);
+    for (int channel : {0, 1}) {
+        SCOPED_TRACE(channel);
+        select(channel, c.selected);
+        route(channel, c.routed);
+        further_present = c.present_then;
+        further_format = c.format_then;
+        note_further_input(channel);
+        g.PM_SIGMODE[channel] = c.sigmode;
+        select(channel, c.selected_now);
+        further_present = c.present_now;
+        further_format = c.format_now;
+        take_trace();
+        EXPECT_EQ(check_input(channel), c.result);
+        EXPECT_EQ(check_input(channel), c.result) << "a check changes nothing";
+        for (const std::string& line : take_trace())
+            EXPECT_FALSE(line.starts_with("R 1A") || line.starts_with("S 1A")) << line;
+    }
     EXPECT_EQ(g.VFreq_Backup[0], 0);
     EXPECT_EQ(g.HTotal_Buf[0], 0);
+    EXPECT_EQ(g.HTotal_Buf[1], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bits, FurtherInputTest,
-                         ::testing::Values(FurtherCase{false, 1, -1, 0},
-                                           FurtherCase{false, 1, 2, 1}, FurtherCase{true, 1, 2, 0},
-                                           FurtherCase{true, 1, 0, 1}, FurtherCase{true, 0, 0, 0},
-                                           FurtherCase{true, 0, -1, 1},
-                                           FurtherCase{true, 0xFE, 0, 0}),
-                         [](const auto& info) {
-                             const FurtherCase& c = info.param;
-                             return std::string(c.present ? "Present" : "Absent") + "Format" +
-                                    name_hex(c.format) + "Id" + name_number(c.sigmode);
-                         });
+INSTANTIATE_TEST_SUITE_P(Status, FurtherInputTest, ::testing::ValuesIn(kFurtherCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct DegenerateCase {
     int period;

@@ -51,6 +51,25 @@ std::string huge_header() {
     return f;
 }
 
+// The board's devices, with every request from the n-th on failing as a
+// broken driver's would.
+class FailingDevices : public Devices {
+  public:
+    FailingDevices(Devices& board, int good) : board_(board), good_(good) {}
+    int open(const char* path, int flags) override { return board_.open(path, flags); }
+    int ioctl(int fd, unsigned long request, void* arg) override {
+        if (good_-- > 0)
+            return board_.ioctl(fd, request, arg);
+        errno = EIO;
+        return -1;
+    }
+    int close(int fd) override { return board_.close(fd); }
+
+  private:
+    Devices& board_;
+    int good_;
+};
+
 class BmpTest : public SimFixture {
   protected:
     void SetUp() override {
@@ -65,6 +84,17 @@ class BmpTest : public SimFixture {
     }
     std::vector<std::uint8_t> ddr(std::uint32_t address, std::size_t n) {
         return board->chip().ddr().read(address, n);
+    }
+    std::string file_at(const std::string& p) const {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // A capture of 101 x 3 pixels at 0x100000.
+    void small_window() {
+        g.PM_OWIN_HW[0] = g.PM_IWIN_HW[0] = 101;
+        g.PM_OWIN_VW[0] = g.PM_IWIN_VW[0] = 3;
+        write_C812(kFrameReadAddress[0], 0x100000, 0);
+        SetLogoLayer(0);
     }
 };
 
@@ -123,10 +153,7 @@ TEST_F(BmpTest, AFileThatIsNoBmpShowsItsFirstBytes) {
 }
 
 TEST_F(BmpTest, ACapturedRowIsPaddedAndTheFirstComesFromTheLastLine) {
-    g.PM_OWIN_HW[0] = g.PM_IWIN_HW[0] = 101;
-    g.PM_OWIN_VW[0] = g.PM_IWIN_VW[0] = 3;
-    write_C812(kFrameReadAddress[0], 0x100000, 0);
-    SetLogoLayer(0);
+    small_window();
     std::vector<std::uint8_t> last_line(101 * 4);
     for (std::size_t i = 0; i < last_line.size(); ++i)
         last_line[i] = static_cast<std::uint8_t>(i % 4 == 3 ? 0xEE : i);
@@ -144,6 +171,44 @@ TEST_F(BmpTest, ACapturedRowIsPaddedAndTheFirstComesFromTheLastLine) {
     EXPECT_FALSE(std::filesystem::exists(path() + ".part"));
     EXPECT_EQ(g.PM_FREEZE[0], 0) << "the freeze setting is restored";
 }
+
+struct ChipFailure {
+    const char* name;
+    int good_requests; // -1: the device is closed before the capture
+    const char* said;
+};
+
+class CaptureWithoutTheChip : public BmpTest, public ::testing::WithParamInterface<ChipFailure> {};
+
+// Without the chip every register reads 0: the capture would write a black
+// picture over the saved logo.
+TEST_P(CaptureWithoutTheChip, KeepsTheSavedLogoByteForByte) {
+    const ChipFailure& c = GetParam();
+    small_window();
+    put_logo(bmp(7, 5));
+    const std::string saved = file_at(path());
+    FailingDevices failing(*board, c.good_requests);
+    if (c.good_requests < 0) {
+        board->close(g.C81x_fd);
+        g.C81x_fd = -1;
+    } else {
+        use_devices(failing);
+    }
+    forget_output();
+    EXPECT_EQ(createBMPFile(0, path().c_str()), 0);
+    EXPECT_THAT(console.out, HasSubstr(c.said));
+    EXPECT_EQ(file_at(path()), saved);
+    EXPECT_FALSE(std::filesystem::exists(path() + ".part"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chip, CaptureWithoutTheChip,
+    ::testing::Values(ChipFailure{"Closed", -1, "can't capture: chip device closed\r\n"},
+                      // The freeze rebuild (about 700 requests) goes through, the
+                      // first line read (about 400) does not.
+                      ChipFailure{"FailingMidway", 900,
+                                  "Read Logo: chip request failed at line 2\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace c812::test

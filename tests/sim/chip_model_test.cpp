@@ -249,29 +249,34 @@ TEST_F(ChipModelTest, StartingOneChannelsMeasurementLeavesTheOtherIdle) {
 struct FurtherInputCase {
     const char* name;
     int port;
-    int bank;
     std::optional<VideoTiming> signal;
-    std::uint32_t presence; // bank reg 0x0A, 2 bytes
-    std::uint32_t format;   // bank reg 0x08, 1 byte
+    std::uint32_t select;   // bank 0x18 reg 0x4A
+    std::uint32_t presence; // bank 0x18 reg 0x0A, 2 bytes
+    std::uint32_t format;   // bank 0x18 reg 0x08, 1 byte
 };
 
-TEST_F(ChipModelTest, FurtherInputsReportPresenceAndRateFamily) {
+TEST_F(ChipModelTest, FurtherInputStatusFollowsTheRoutedFurtherInput) {
     const FurtherInputCase cases[] = {
-        {"nothing on port 2", 2, 0x18, std::nullopt, 0, 0},
-        {"50 Hz on port 2", 2, 0x18, k1080i50, 0x02, 0x01},
-        {"60 Hz on port 2", 2, 0x18, k1080p60, 0x02, 0x00},
-        {"59.94 Hz on port 3", 3, 0x19, k480p, 0x02, 0x00},
-        {"50 Hz on port 3", 3, 0x19, k1080i50, 0x02, 0x01},
+        {"nothing on port 2", 2, std::nullopt, 0, 0, 0},
+        {"50 Hz on port 2", 2, k1080i50, 0, 0x02, 0x01},
+        {"60 Hz on port 2", 2, k1080p60, 0, 0x02, 0x00},
+        {"59.94 Hz on port 3", 3, k480p, 1, 0x02, 0x00},
+        {"50 Hz on port 3", 3, k1080i50, 1, 0x02, 0x01},
+        {"50 Hz on port 3, port 2 routed", 3, k1080i50, 0, 0, 0},
+        {"50 Hz on port 2, port 3 routed", 2, k1080i50, 1, 0, 0},
+        {"only bit 0 selects", 3, k1080i50, 0xFF, 0x02, 0x01},
     };
     for (const FurtherInputCase& c : cases) {
         chip.set_input(2, std::nullopt);
         chip.set_input(3, std::nullopt);
         chip.set_input(c.port, c.signal);
-        EXPECT_EQ(chip.read(c.bank, 0x0A, 2), c.presence) << c.name;
-        EXPECT_EQ(chip.read(c.bank, 0x08, 1), c.format) << c.name;
-        int other = c.bank == 0x18 ? 0x19 : 0x18;
-        EXPECT_EQ(chip.read(other, 0x0A, 2), 0u) << c.name;
+        chip.write(0x18, 0x4A, 1, c.select);
+        EXPECT_EQ(chip.read(0x18, 0x0A, 2), c.presence) << c.name;
+        EXPECT_EQ(chip.read(0x18, 0x08, 1), c.format) << c.name;
     }
+    // Bank 0x19 is plain storage.
+    chip.write(0x19, 0x0A, 2, 0x1234);
+    EXPECT_EQ(chip.read(0x19, 0x0A, 2), 0x1234u);
 }
 
 TEST_F(ChipModelTest, MemoryPortWritesAndReadsSuccessiveBytes) {

@@ -71,6 +71,21 @@ TEST_F(SimShellTest, PathsOutsideAreRecordedButLeftAlone) {
     EXPECT_EQ(shell->commands().size(), std::size(commands));
 }
 
+// A home directory whose name holds blanks or shell characters: the program
+// quotes it, and the simulated shell reads the quoted word back whole.
+TEST_F(SimShellTest, AQuotedHomePathIsOneWord) {
+    const fs::path odd = root / "my home $(x)'s";
+    fs::create_directory(odd);
+    SimShell odd_shell(odd, work);
+    touch(odd / "C812_LOGO.bmp");
+    odd_shell.run("rm " + shell_word((odd / "C812_LOGO.bmp").string()));
+    EXPECT_FALSE(fs::exists(odd / "C812_LOGO.bmp"));
+    odd_shell.run("mknod " + shell_word((odd / "C81X_GPIO_Driver").string()) + " c 219 0");
+    EXPECT_TRUE(odd_shell.gpio_node_created());
+    odd_shell.run("rm 'unterminated");
+    EXPECT_EQ(odd_shell.commands().size(), 3u);
+}
+
 TEST_F(SimShellTest, RmLeavesDirectoriesAlone) {
     fs::create_directory(work / "dir");
     shell->run("rm dir");
