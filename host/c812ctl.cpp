@@ -701,6 +701,14 @@ ordered_json dump(const std::vector<int>& values, bool json, const std::string& 
     return j;
 }
 
+// A register transfer covers 1, 2 or 4 bytes.
+int register_width(const std::string& text) {
+    std::optional<long> v = parse_number(text);
+    if (!v || (*v != 1 && *v != 2 && *v != 4))
+        throw Refused("width: '" + text + "' is no register width (1, 2 or 4 bytes)");
+    return static_cast<int>(*v);
+}
+
 void add_reg(Tool& t) {
     auto* reg = t.app.add_subcommand("reg", "chip registers (no channel offset)");
     reg->require_subcommand(1, 1);
@@ -710,9 +718,7 @@ void add_reg(Tool& t) {
     plan(t, read, {"reg", "read"}, [&t, args] {
         int bank = static_cast<int>(number((*args)[0], 0, 255, "bank"));
         int r = static_cast<int>(number((*args)[1], 0, 255, "register"));
-        int width = (*args)[2].empty() ? 1 : static_cast<int>(number((*args)[2], 1, 4, "width"));
-        if (width == 3)
-            throw Refused("width: 1, 2 or 4 bytes");
+        int width = (*args)[2].empty() ? 1 : register_width((*args)[2]);
         if (r + width > 256)
             throw Refused("register " + (*args)[1] + " and width " + std::to_string(width) +
                           " run past the bank");
@@ -729,10 +735,7 @@ void add_reg(Tool& t) {
         int bank = static_cast<int>(number((*wargs)[0], 0, kConsoleBanks - 1, "bank"));
         int r = static_cast<int>(number((*wargs)[1], 0, 255, "register"));
         int value = static_cast<int>(number((*wargs)[2], 0, 0xFFFF, "value"));
-        int width = !(*wargs)[3].empty() ? static_cast<int>(number((*wargs)[3], 1, 4, "width"))
-                                         : (value > 0xFF ? 2 : 1);
-        if (width == 3)
-            throw Refused("width: 1, 2 or 4 bytes");
+        int width = !(*wargs)[3].empty() ? register_width((*wargs)[3]) : (value > 0xFF ? 2 : 1);
         if (width == 1 && value > 0xFF)
             throw Refused("value: '" + (*wargs)[2] + "' does not fit one byte");
         return Step([=](Connection& c) {

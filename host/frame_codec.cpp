@@ -44,6 +44,21 @@ std::optional<Reply> decode_reply(std::string_view line) {
     return reply;
 }
 
+std::string_view layout_letter(Layout layout) {
+    switch (layout) {
+    case Layout::Byte:
+        return "B";
+    case Layout::Word:
+        return "W";
+    case Layout::Indexed:
+        return "X";
+    case Layout::PairFirst:
+    case Layout::PairSecond:
+        return "K";
+    }
+    return "";
+}
+
 void place(Command& c, Slot slot, int value) {
     const auto low = static_cast<std::uint8_t>(value & 0xFF);
     const auto high = static_cast<std::uint8_t>((value >> 8) & 0xFF);

@@ -52,6 +52,9 @@ enum class Layout : std::uint8_t {
     PairSecond, // byte 3
 };
 
+// The layout's letter as docs/protocol.md names it: B, W, X or K.
+std::string_view layout_letter(Layout layout);
+
 // Puts value (its low 8 or 16 bits, two's complement for negatives) into the slot.
 void place(Command& command, Slot slot, int value);
 // The value of a data reply; signed values are 16-bit two's complement.

@@ -32,20 +32,14 @@ std::string slot_text(Slot s) {
     return "";
 }
 
+// The layout's letter; a pair names the byte of the value.
 std::string layout_text(Layout l) {
-    switch (l) {
-    case Layout::Byte:
-        return "B";
-    case Layout::Word:
-        return "W";
-    case Layout::Indexed:
-        return "X";
-    case Layout::PairFirst:
-        return "K, byte 2";
-    case Layout::PairSecond:
-        return "K, byte 3";
-    }
-    return "";
+    std::string text(layout_letter(l));
+    if (l == Layout::PairFirst)
+        text += ", byte 2";
+    else if (l == Layout::PairSecond)
+        text += ", byte 3";
+    return text;
 }
 
 // The fixed bytes of a frame that are not the value's.

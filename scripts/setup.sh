@@ -10,8 +10,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libcli11-dev nlohmann-json3-dev
     # tools the end-to-end tests run: Pillow reads the pictures, socat pairs terminals
     python3 python3-pil socat
-    # documented commands: docs/performance.md (hyperfine), docs/upload.md (python3-serial)
-    hyperfine python3-serial
+    # documented commands: docs/performance.md (hyperfine, valgrind), docs/upload.md (python3-serial)
+    hyperfine valgrind python3-serial
     # the armhf cross build and its tests under qemu-arm (README)
     g++-arm-linux-gnueabihf qemu-user
     # the fuzz harnesses (scripts/fuzz.sh)

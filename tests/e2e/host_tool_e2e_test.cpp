@@ -16,6 +16,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <pty.h>
 #include <sstream>
@@ -201,7 +202,7 @@ const MessageCase kMessageCases[] = {
     {"NotANumber", {"--sim", "set", "brightness-r=abc"}, 3, "'abc' is not a number"},
     {"OutOfRange", {"--sim", "set", "brightness-r=-3000"}, 3, "out of range (-2048..2047)"},
     {"UnsupportedBaud", {"--port", "/dev/null", "--baud", "123", "version"}, 2, "115200"},
-    {"RegisterWidthThree", {"--sim", "reg", "read", "0x17", "0x40", "3"}, 3, "1, 2 or 4"},
+    {"RegisterWidthThree", {"--sim", "reg", "read", "0x17", "0x40", "3"}, 3, "1, 2 or 4 bytes"},
     {"UploadOfADirectory", {"--sim", "upload", "table", "/tmp"}, 3, "/tmp is a directory"},
     {"UploadOfAMissingFile", {"--sim", "upload", "table", "/c812-none"}, 3, "cannot read"},
     {"BadBoardFile", {"--sim=/c812-none.board", "version"}, 2, "cannot read board file"},
@@ -397,12 +398,12 @@ TEST(HostToolUpload, AFileAboveTheBoardsLimitIsRefusedBeforeAnythingIsSent) {
     EXPECT_FALSE(std::filesystem::exists(d.path() / "board"));
 }
 
-// A board on a pseudo-terminal that takes the upload command (if
-// take_command) and the first blocks, then falls silent.
-class SilentAfterBlocks {
+// A fake board on a raw pseudo-terminal: serve runs on a thread of its own
+// with the board's end of the line until the object goes.
+class PtyBoard {
   public:
-    SilentAfterBlocks(int acknowledged_blocks, bool take_command = true)
-        : blocks_(acknowledged_blocks), take_command_(take_command) {
+    using Serve = std::function<void(int line, const std::atomic<bool>& stop)>;
+    explicit PtyBoard(Serve serve) {
         if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
             throw std::runtime_error("openpty failed");
         termios t{};
@@ -412,9 +413,9 @@ class SilentAfterBlocks {
         char name[256];
         ttyname_r(slave_, name, sizeof name);
         path_ = name;
-        thread_ = std::thread([this] { serve(); });
+        thread_ = std::thread([this, serve] { serve(master_, stop_); });
     }
-    ~SilentAfterBlocks() {
+    ~PtyBoard() {
         stop_ = true;
         thread_.join();
         close(master_);
@@ -423,17 +424,31 @@ class SilentAfterBlocks {
     const std::string& path() const { return path_; }
 
   private:
-    void serve() {
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Takes the upload command (if take_command) and the first blocks, then
+// falls silent.
+PtyBoard::Serve silent_after_blocks(int blocks, bool take_command = true) {
+    return [blocks, take_command](int line, const std::atomic<bool>& stop) {
+        auto ack = [line] {
+            const char text[] = ":FRVC06\r\n";
+            return write(line, text, sizeof text - 1) > 0;
+        };
         std::string seen;
         bool in_upload = false;
         std::size_t block_bytes = 0;
         int acked = 0;
-        while (!stop_) {
-            pollfd p{master_, POLLIN, 0};
+        while (!stop) {
+            pollfd p{line, POLLIN, 0};
             if (poll(&p, 1, 20) <= 0)
                 continue;
             char buffer[4096];
-            ssize_t n = read(master_, buffer, sizeof buffer);
+            ssize_t n = read(line, buffer, sizeof buffer);
             if (n <= 0)
                 continue;
             if (!in_upload) {
@@ -441,8 +456,8 @@ class SilentAfterBlocks {
                 std::size_t end = seen.find('\n');
                 if (end != std::string::npos && seen.rfind(":TOVC02000000", 0) == 0) {
                     in_upload = seen.substr(13, 2) == "9A";
-                    if (in_upload && take_command_)
-                        ack();
+                    if (in_upload && take_command && !ack())
+                        return;
                     block_bytes = seen.size() - end - 1;
                     seen.clear();
                 }
@@ -451,30 +466,30 @@ class SilentAfterBlocks {
             }
             while (in_upload && block_bytes >= 1024) {
                 block_bytes -= 1024;
-                if (acked++ < blocks_)
-                    ack();
+                if (acked++ < blocks && !ack())
+                    return;
             }
         }
-    }
-    void ack() {
-        const char text[] = ":FRVC06\r\n";
-        if (write(master_, text, sizeof text - 1) < 0)
-            stop_ = true;
-    }
+    };
+}
 
-    int blocks_;
-    bool take_command_;
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
+// Prints a log line every few milliseconds and never answers.
+void chatter(int line, const std::atomic<bool>& stop) {
+    const char text[] = "Set System Param\r\n";
+    while (!stop) {
+        pollfd p{line, POLLIN, 0};
+        char buffer[4096];
+        if (poll(&p, 1, 20) > 0 && read(line, buffer, sizeof buffer) < 0)
+            break;
+        if (write(line, text, sizeof text - 1) < 0)
+            break;
+    }
+}
 
 TEST(HostToolUpload, ABoardThatStopsAcknowledgingEndsTheUploadWithNoReply) {
     ScratchDir d;
     std::ofstream(d.path() / "table.csv") << std::string(3000, 'x'); // four blocks
-    SilentAfterBlocks board(2);
+    PtyBoard board(silent_after_blocks(2));
     auto start = std::chrono::steady_clock::now();
     ToolRun r = run_tool({"--port", board.path(), "--timeout", "300", "upload", "table",
                           (d.path() / "table.csv").string()});
@@ -484,46 +499,8 @@ TEST(HostToolUpload, ABoardThatStopsAcknowledgingEndsTheUploadWithNoReply) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
 }
 
-// A board on a pseudo-terminal that prints a log line every few
-// milliseconds and never answers.
-class Chatterbox {
-  public:
-    Chatterbox() {
-        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0)
-            throw std::runtime_error("openpty failed");
-        char name[256];
-        ttyname_r(slave_, name, sizeof name);
-        path_ = name;
-        thread_ = std::thread([this] {
-            const char text[] = "Set System Param\r\n";
-            while (!stop_) {
-                pollfd p{master_, POLLIN, 20};
-                char buffer[4096];
-                if (poll(&p, 1, 20) > 0 && read(master_, buffer, sizeof buffer) < 0)
-                    break;
-                if (write(master_, text, sizeof text - 1) < 0)
-                    break;
-            }
-        });
-    }
-    ~Chatterbox() {
-        stop_ = true;
-        thread_.join();
-        close(master_);
-        close(slave_);
-    }
-    const std::string& path() const { return path_; }
-
-  private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::string path_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 TEST(HostToolDevice, ABoardThatOnlyChattersEndsWithNoReplyAtTheTimeout) {
-    Chatterbox board;
+    PtyBoard board(chatter);
     ToolRun r = run_tool({"--port", board.path(), "--timeout", "300", "version"});
     EXPECT_EQ(r.status, 4) << r.err; // -1: the tool waited until it was stopped
     EXPECT_NE(r.err.find("no reply from the board within 300 ms"), std::string::npos) << r.err;
@@ -532,7 +509,7 @@ TEST(HostToolDevice, ABoardThatOnlyChattersEndsWithNoReplyAtTheTimeout) {
 TEST(HostToolUpload, ABoardThatDoesNotTakeTheCommandGetsNoBlock) {
     ScratchDir d;
     std::ofstream(d.path() / "C812A") << "program";
-    SilentAfterBlocks board(1, false);
+    PtyBoard board(silent_after_blocks(1, false));
     ToolRun r = run_tool({"--port", board.path(), "--timeout", "300", "upload", "program",
                           (d.path() / "C812A").string()});
     EXPECT_EQ(r.status, 4);

@@ -134,21 +134,6 @@ bool acknowledged(const std::vector<const DocRow*>& rows) {
                        [](const DocRow* r) { return r->reply.rfind("ACK", 0) == 0; });
 }
 
-std::string layout_letter(Layout l) {
-    switch (l) {
-    case Layout::Byte:
-        return "B";
-    case Layout::Word:
-        return "W";
-    case Layout::Indexed:
-        return "X";
-    case Layout::PairFirst:
-    case Layout::PairSecond:
-        return "K";
-    }
-    return "";
-}
-
 // Where the value travels in b4, b4 is no fixed part of the frame.
 std::optional<int> fixed_b4(const Command& c, std::optional<Slot> slot) {
     if (slot && (*slot == Slot::B4 || *slot == Slot::W))
