@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,7 +39,7 @@ void BM_Snapshot(benchmark::State& state) {
     c812::osd_func249d(0);
     c812::sim::ChipModel& chip = bench.board->chip();
     const std::string path = (std::filesystem::current_path() / "bench-snapshot.png").string();
-    std::vector<std::string> written;
+    std::vector<c812::SnapshotFile> written;
     std::string error;
     for (auto _ : state) {
         // The bars are redrawn on every pass of the running program, so the
@@ -55,7 +56,10 @@ void BM_Snapshot(benchmark::State& state) {
             benchmark::DoNotOptimize(image.rgb.data());
         }
     }
-    if (state.range(1) == 1 && written.size() != static_cast<std::size_t>(outputs))
+    if (state.range(1) == 1 &&
+        (written.size() != static_cast<std::size_t>(outputs) ||
+         std::any_of(written.begin(), written.end(),
+                     [](const c812::SnapshotFile& f) { return !f.error.empty(); })))
         state.SkipWithError("not every output was written");
 }
 BENCHMARK(BM_Snapshot)
