@@ -1,16 +1,12 @@
-// The histogram's cost on the chip and on the loop, and the time a snapshot
-// of the output takes. Simulated board, waits skipped, no trace.
+// The histogram's cost on the chip and on the loop. Simulated board, waits
+// skipped, no trace.
 #include "bench_board.h"
 
 #include "app/main_loop.h"
 #include "app/startup.h"
 #include "osd/histogram.h"
-#include "sim/output_composer.h"
-#include "sim/png_file.h"
 
 #include <benchmark/benchmark.h>
-
-#include <filesystem>
 
 namespace {
 
@@ -79,22 +75,5 @@ void BM_MainLoopPass(benchmark::State& state) {
     state.counters["program_time_us"] = static_cast<double>(program_us);
 }
 BENCHMARK(BM_MainLoopPass)->Arg(0)->Arg(1)->ArgName("histogram")->Unit(benchmark::kMicrosecond);
-
-// Composing output 1 (picture in picture with the histogram) and, with
-// state.range(0) = 1, encoding it as a PNG file.
-void BM_Snapshot(benchmark::State& state) {
-    c812::bench::BenchBoard bench;
-    start_with_histogram();
-    c812::osd_func249d(0);
-    const std::string path = (std::filesystem::current_path() / "bench-snapshot.png").string();
-    for (auto _ : state) {
-        c812::sim::OutputComposer composer(bench.board->chip());
-        const c812::sim::Image image = composer.compose(0);
-        if (state.range(0) == 1)
-            c812::sim::write_png(path, image);
-        benchmark::DoNotOptimize(image.rgb.data());
-    }
-}
-BENCHMARK(BM_Snapshot)->Arg(0)->Arg(1)->ArgName("png")->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -18,8 +18,11 @@ BoardLink::BoardLink(Transport& transport, std::chrono::milliseconds timeout)
 
 std::optional<std::string> BoardLink::next_line(Clock::time_point deadline) {
     for (;;) {
-        if (std::optional<std::string> line = reader_.next())
+        if (std::optional<std::string> line = reader_.next()) {
+            if (observer_)
+                observer_(*line);
             return line;
+        }
         auto now = Clock::now();
         if (now >= deadline)
             return std::nullopt;

@@ -10,6 +10,7 @@
 #include "transport.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,10 @@ class BoardLink {
     // The end of a wait for a request sent now.
     Clock::time_point deadline() const { return Clock::now() + timeout_; }
     void send_raw(std::string_view bytes) { transport_.write(bytes); }
+    // Sees every line as it is read, replies included (the panel's log).
+    void observe_lines(std::function<void(const std::string&)> observer) {
+        observer_ = std::move(observer);
+    }
 
     // Selection that later channel and output commands act on; sent only
     // when it changes.
@@ -68,6 +73,7 @@ class BoardLink {
     std::chrono::milliseconds timeout_;
     LineReader reader_;
     std::optional<Reply> version_;
+    std::function<void(const std::string&)> observer_;
     int channel_ = -1;
     int output_ = -1;
 };

@@ -4,6 +4,7 @@
 // in kSubcommands; with --json each step returns its result and the tool
 // prints them as one document, keyed by subcommand.
 #include "board_control.h"
+#include "board_report.h"
 #include "c812_version.h"
 #include "cli_description.h"
 #include "command_table.h"
@@ -11,6 +12,7 @@
 #include "register_access.h"
 #include "transport.h"
 #include "upload.h"
+#include "web_server.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -90,6 +92,11 @@ class Connection {
         return *control_;
     }
     BoardLink& link() { return board().link(); }
+    // The simulated board's working directory; empty for a real board.
+    std::filesystem::path sim_dir() const {
+        const auto* board = dynamic_cast<const SimulatedBoard*>(transport_.get());
+        return board != nullptr ? board->work_dir() : std::filesystem::path();
+    }
 
   private:
     const GlobalOptions& options_;
@@ -143,22 +150,6 @@ const Setting& setting_named(const std::string& name) {
     if (const Setting* s = find_setting(name))
         return *s;
     throw Refused("unknown setting '" + name + "' (see c812ctl list or c812ctl reference)");
-}
-
-ordered_json json_value(BoardControl& board, const Setting& s, int value) {
-    switch (s.type) {
-    case Type::Bool:
-        return value != 0;
-    case Type::Menu:
-        return format_value(s, value);
-    case Type::Hundredths:
-        return value / 100.0;
-    case Type::Format:
-        return {{"row", value}, {"name", board.format_name(value)}};
-    case Type::Int:
-        break;
-    }
-    return value;
 }
 
 std::string with_unit(const Setting& s, std::string text) {
@@ -266,17 +257,7 @@ ordered_json listing(BoardControl& board, const Selection& sel, bool json) {
     ordered_json j = {{"channel", sel.channel}, {"output", sel.output}};
     ordered_json list = ordered_json::array();
     for (const Setting* s : all) {
-        ordered_json e = {{"name", s->name},
-                          {"scope", scope_name(s->scope)},
-                          {"type", type_name(s->type)},
-                          {"range", describe_range(*s)},
-                          {"unit", s->unit},
-                          {"access", s->settable() ? (s->readable() ? "read-write" : "write-only")
-                                                   : "read-only"}};
-        std::optional<int> d = s->default_value(sel.channel);
-        e["default"] = d ? json_value(board, *s, *d) : ordered_json();
-        std::optional<int> v = value_of(s);
-        e["value"] = v ? json_value(board, *s, *v) : ordered_json();
+        ordered_json e = setting_entry_json(board, *s, sel, value_of(s));
         list.push_back(e);
     }
     j["settings"] = list;
@@ -364,7 +345,7 @@ void add_get(Tool& t) {
                     throw NoReply(std::string(wanted[i]->name) +
                                   ": the board's reply does not fit the query");
                 j["settings"][std::string(wanted[i]->name)] =
-                    json_value(board, *wanted[i], *values[i]);
+                    setting_json(board, *wanted[i], *values[i]);
                 if (!t.o.json)
                     std::printf("%s: %s\n", std::string(wanted[i]->name).c_str(),
                                 text_value(board, *wanted[i], *values[i]).c_str());
@@ -451,7 +432,7 @@ void add_set(Tool& t) {
             j["settings"] = ordered_json::object();
             for (const SetItem& i : parsed) {
                 j["settings"][std::string(i.setting->name)] =
-                    json_value(board, *i.setting, i.value);
+                    setting_json(board, *i.setting, i.value);
                 if (i.setting->readable() && !i.setting->read_clears) {
                     readable.push_back(i.setting);
                     expected.push_back(i.value);
@@ -507,47 +488,12 @@ void add_do(Tool& t) {
 
 // --- status, version, formats ----------------------------------------------
 
-// Rates travel in hundredths of a hertz; JSON and text give hertz.
-double hertz(int hundredths) {
-    return hundredths / 100.0;
-}
-
 ordered_json status(BoardControl& board, bool json) {
     const BoardStatus st = board.status();
+    if (json)
+        return status_json(st);
     const Setting& input = *find_setting("input");
     const Setting& layout = *find_setting("layout");
-    auto optional = [](const auto& v, auto convert) {
-        return v ? ordered_json(convert(*v)) : ordered_json();
-    };
-    auto same = [](int v) { return v; };
-    ordered_json j;
-    j["firmware"] = st.firmware;
-    j["layout"] = optional(st.layout, [&](int v) { return format_value(layout, v); });
-    j["genlock-type"] = optional(st.genlock_type, same);
-    j["channels"] = ordered_json::array();
-    for (const ChannelStatus& c : st.channels) {
-        j["channels"].push_back(
-            {{"channel", c.channel},
-             {"input", optional(c.input, [&](int v) { return format_value(input, v); })},
-             {"signal", c.signal_id.has_value()},
-             {"signal-id", optional(c.signal_id, same)},
-             {"format", c.signal_id ? ordered_json(c.format) : ordered_json()},
-             {"field-rate", optional(c.field_rate, hertz)}});
-    }
-    j["outputs"] = ordered_json::array();
-    for (const OutputStatus& o : st.outputs) {
-        j["outputs"].push_back({{"output", o.output},
-                                {"format-row", optional(o.format_row, same)},
-                                {"format", o.format_row ? ordered_json(o.format) : ordered_json()},
-                                {"htotal", o.htotal},
-                                {"vtotal", o.vtotal},
-                                {"hactive", o.hactive},
-                                {"vactive", o.vactive},
-                                {"rate", optional(o.rate, hertz)},
-                                {"interlaced", o.interlaced}});
-    }
-    if (json)
-        return j;
     std::printf("firmware:   %s\nlayout:     %s\ngenlock:    %s\n", st.firmware.c_str(),
                 st.layout ? format_value(layout, *st.layout).c_str() : "(no answer)",
                 st.genlock_type == 1 ? "multi-sync circuit" : "no multi-sync circuit");
@@ -600,15 +546,6 @@ void add_version(Tool& t) {
     });
 }
 
-// A mode table field in its natural unit: a decimal where the board sends
-// it scaled (rates in Hz, the pixel clock in MHz, lines per field), else an
-// integer.
-ordered_json field_json(const ModeField& f, int value) {
-    if (f.per_unit == 1)
-        return value;
-    return static_cast<double>(value) / f.per_unit;
-}
-
 // value / divisor with at most two decimals, as the board's scaled fields carry.
 std::string scaled_text(int value, int divisor) {
     Setting decimal;
@@ -626,12 +563,8 @@ void add_formats(Tool& t) {
             const std::vector<ModeRow>& rows = board.mode_table();
             auto fields = mode_fields();
             ordered_json list = ordered_json::array();
-            for (const ModeRow& r : rows) {
-                ordered_json e = {{"row", r.row}, {"name", r.name()}};
-                for (std::size_t k = 0; k < fields.size(); ++k)
-                    e[std::string(fields[k].name)] = field_json(fields[k], r.fields[k]);
-                list.push_back(e);
-            }
+            for (const ModeRow& r : rows)
+                list.push_back(mode_row_json(r));
             if (!csv->empty()) {
                 std::ofstream file;
                 if (*csv != "-") {
@@ -983,6 +916,30 @@ void add_raw(Tool& t) {
     });
 }
 
+void add_serve(Tool& t) {
+    auto* sub = t.app.add_subcommand("serve", "the control panel in a browser (docs/web-panel.md)");
+    auto http = std::make_shared<std::string>(kDefaultHttpAddress);
+    sub->add_option("--http", *http,
+                    "ADDR:PORT to listen on; an address other than loopback needs the token "
+                    "printed at start")
+        ->capture_default_str()
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                std::string error;
+                return parse_http_address(text, error) ? std::string() : error;
+            },
+            "ADDR:PORT"));
+    plan(t, sub, {"serve"}, [http] {
+        std::string error;
+        HttpAddress address = *parse_http_address(*http, error);
+        return Step([address](Connection& c) {
+            BoardControl& board = c.board();
+            serve_panel(board, c.sim_dir(), address);
+            return ordered_json();
+        });
+    });
+}
+
 void add_reference(Tool& t) {
     auto* sub =
         t.app.add_subcommand("reference", "print the reference of every command the tool knows");
@@ -993,8 +950,8 @@ void add_reference(Tool& t) {
 
 // Every subcommand, in the order of the help.
 constexpr void (*kSubcommands[])(Tool&) = {
-    add_list, add_get, add_set,    add_do,       add_status, add_version,   add_formats,
-    add_reg,  add_i2c, add_upload, add_snapshot, add_raw,    add_reference,
+    add_list, add_get, add_set,    add_do,       add_status, add_version, add_formats,
+    add_reg,  add_i2c, add_upload, add_snapshot, add_raw,    add_serve,   add_reference,
 };
 
 void add_global_options(Tool& t) {

@@ -14,6 +14,9 @@ packages=(
     hyperfine valgrind python3-serial
     # the armhf cross build and its tests under qemu-arm (README)
     g++-arm-linux-gnueabihf qemu-user
+    # the control panel (c812ctl serve) and its test in headless Chromium
+    libcpp-httplib-dev pkg-config
+    chromium chromium-driver python3-selenium
     # the fuzz harnesses (scripts/fuzz.sh)
     clang libclang-rt-14-dev
     # manual pages: the tests format them with groff, man -l shows them

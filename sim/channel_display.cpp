@@ -33,8 +33,6 @@ constexpr int kBackgroundControl = 0x43;
 constexpr std::uint8_t kForceBackground = 0x01;
 
 constexpr int kOutputBank = 0x01;
-constexpr int kInvert = 0x20;
-constexpr std::uint8_t kInvertBit = 0x80;
 constexpr int kMirror = 0x23;
 
 constexpr std::uint32_t kUnit = 65536;
@@ -69,7 +67,7 @@ Pixel background_colour(const RegisterFile& registers, int channel) {
 }
 
 ChannelPicture channel_picture(const RegisterFile& r, const DdrMemory& ddr,
-                               const ChipInputs& inputs, int channel) {
+                               const ChipInputs& inputs, int channel, const ColourStage& colour) {
     const int display = channel_bank(kDisplayBank, channel);
     const int memory = channel_bank(kMemoryBank, channel);
     ChannelPicture p;
@@ -108,34 +106,31 @@ ChannelPicture channel_picture(const RegisterFile& r, const DdrMemory& ddr,
     const auto pitch =
         static_cast<std::int32_t>(static_cast<std::int8_t>(r.get(memory, kReadPitch))) * kPitchUnit;
     const bool mirror = (r.get(channel_bank(kOutputBank, channel), kMirror) & 1) != 0;
-    const bool invert = (r.get(channel_bank(kOutputBank, channel), kInvert) & kInvertBit) != 0;
     std::vector<int> columns(static_cast<std::size_t>(p.width));
     for (int x = 0; x < p.width; ++x) {
         const int m = source_of(x, memory_width, p.width);
         columns[static_cast<std::size_t>(x)] = mirror ? memory_width - 1 - m : m;
     }
     int cached_line = -1;
-    std::vector<std::uint8_t> line;
+    std::vector<Pixel> stored(static_cast<std::size_t>(memory_width));
+    std::vector<Pixel> line(stored.size());
     for (int y = 0; y < p.height; ++y) {
         const int m = source_of(y, memory_lines, p.height);
         if (m != cached_line) {
             const std::uint32_t at =
                 (address + static_cast<std::uint32_t>(static_cast<std::int64_t>(m) * pitch)) &
                 DdrMemory::kAddressMask;
-            line = ddr.read(at, static_cast<std::size_t>(memory_width) * kBytesPerPixel);
+            const std::vector<std::uint8_t> bytes =
+                ddr.read(at, static_cast<std::size_t>(memory_width) * kBytesPerPixel);
+            for (std::size_t i = 0; i < stored.size(); ++i)
+                stored[i] = {bytes[i * kBytesPerPixel], bytes[i * kBytesPerPixel + 1],
+                             bytes[i * kBytesPerPixel + 2]};
+            colour.line(stored, line);
             cached_line = m;
         }
-        for (int x = 0; x < p.width; ++x) {
-            const std::uint8_t* b =
-                &line[static_cast<std::size_t>(columns[static_cast<std::size_t>(x)]) *
-                      kBytesPerPixel];
-            Pixel px{b[0], b[1], b[2]};
-            if (invert)
-                px = {static_cast<std::uint8_t>(~px.blue), static_cast<std::uint8_t>(~px.green),
-                      static_cast<std::uint8_t>(~px.red)};
-            p.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) +
-                     static_cast<std::size_t>(x)] = px;
-        }
+        Pixel* out = &p.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width)];
+        for (int x = 0; x < p.width; ++x)
+            out[x] = line[static_cast<std::size_t>(columns[static_cast<std::size_t>(x)])];
     }
     return p;
 }

@@ -1,11 +1,13 @@
 // The display side of a processing channel: the picture it reads from its
 // frame buffers at the programmed read address and pitch (mirrored when the
-// mirror bit is set), scaled up as its up-scalers say (nearest neighbour) and
-// placed at its programmed display start. A channel without a signal, or
-// forced to its background, shows its background colour instead.
+// mirror bit is set), through its colour stage, scaled up as its up-scalers
+// say (nearest neighbour) and placed at its programmed display start. A
+// channel without a signal, or forced to its background, shows its
+// background colour instead.
 #pragma once
 
 #include "sim/chip_inputs.h"
+#include "sim/colour_stage.h"
 #include "sim/ddr_memory.h"
 #include "sim/register_space.h"
 #include "sim/test_picture.h"
@@ -37,6 +39,6 @@ Pixel colour_of(std::uint32_t rgb);
 Pixel background_colour(const RegisterFile& registers, int channel);
 
 ChannelPicture channel_picture(const RegisterFile& registers, const DdrMemory& ddr,
-                               const ChipInputs& inputs, int channel);
+                               const ChipInputs& inputs, int channel, const ColourStage& colour);
 
 } // namespace c812::sim

@@ -12,9 +12,9 @@ ChipModel::ChipModel(Clock& clock, const std::array<Signal, kInputPorts>& inputs
     : inputs_(inputs), output_frame_(registers_), output2_frame_(registers_, kOutput2Wiring),
       status_(clock, output_frame_, output2_frame_), measurement_(registers_, inputs_),
       active_area_(inputs_), further_inputs_(registers_, inputs_), memory_port_(registers_, ddr_),
-      frame_capture_(registers_, inputs_, ddr_), gpio_(registers_),
-      routing_(registers_, inputs_, status_), osd_(registers_, ddr_, clock),
-      histogram_(registers_, ddr_, inputs_, frame_capture_) {
+      rotation_(registers_, ddr_), frame_capture_(registers_, inputs_, ddr_, rotation_),
+      gpio_(registers_), routing_(registers_, inputs_, status_), osd_(registers_, ddr_, clock),
+      histogram_(registers_, ddr_, inputs_, frame_capture_, chroma_table_) {
     output_frame_.attach(routes_);
     output2_frame_.attach(routes_);
     status_.attach(routes_);
@@ -28,6 +28,7 @@ ChipModel::ChipModel(Clock& clock, const std::array<Signal, kInputPorts>& inputs
     osd_.attach(routes_);
     histogram_.attach(routes_);
     chroma_table_.attach(routes_);
+    gamma_tables_.attach(routes_);
 }
 
 std::uint32_t ChipModel::read(int bank, int reg, int width) {

@@ -12,6 +12,7 @@
 #include "sim/ddr_memory.h"
 #include "sim/frame_capture.h"
 #include "sim/further_inputs.h"
+#include "sim/gamma_tables.h"
 #include "sim/histogram_counters.h"
 #include "sim/input_measurement.h"
 #include "sim/input_routing.h"
@@ -19,6 +20,7 @@
 #include "sim/osd_engine.h"
 #include "sim/output_frame.h"
 #include "sim/register_space.h"
+#include "sim/rotation_engine.h"
 
 #include <cstdint>
 
@@ -62,6 +64,8 @@ class ChipModel {
     const ChromaTable::Table& chroma_table(int channel) const {
         return chroma_table_.table(channel);
     }
+    // The gamma tables of both output blocks as the program loaded them.
+    const GammaTables& gamma_tables() const { return gamma_tables_; }
 
     // An output's frame timing (0: output 1, 1: output 2), which paces its
     // output frame bit.
@@ -71,8 +75,9 @@ class ChipModel {
 
     const RegisterFile& registers() const { return registers_; }
     const ChipInputs& inputs() const { return inputs_; }
-    // Puts into DDR what the channels captured, so that memory shows the
-    // frame buffers as the display side reads them now (computed where read).
+    // Puts into DDR what the channels captured, and what the rotation engine
+    // turned of it, so that memory shows the frame buffers as the display
+    // side reads them now (computed where read).
     void update_frame_buffers() { frame_capture_.update(); }
     const OsdEngine& osd() const { return osd_; }
     HistogramCounters& histogram() { return histogram_; }
@@ -94,12 +99,14 @@ class ChipModel {
     ActiveAreaMeasurement active_area_;
     FurtherInputs further_inputs_;
     MemoryPort memory_port_;
+    RotationEngine rotation_;
     FrameCapture frame_capture_;
     ChipGpio gpio_;
     InputRouting routing_;
     OsdEngine osd_;
-    HistogramCounters histogram_;
     ChromaTable chroma_table_;
+    GammaTables gamma_tables_;
+    HistogramCounters histogram_;
 };
 
 } // namespace c812::sim

@@ -75,6 +75,7 @@ std::uint8_t DdrMemory::read(std::uint32_t address) const {
 }
 
 void DdrMemory::write(std::uint32_t address, std::uint8_t value) {
+    ++changes_;
     address &= kAddressMask;
     for_write(address >> kPageBits)[address & (kPageSize - 1)] = value;
 }
@@ -95,6 +96,7 @@ std::vector<std::uint8_t> DdrMemory::read(std::uint32_t address, std::size_t cou
 }
 
 void DdrMemory::write(std::uint32_t address, std::span<const std::uint8_t> bytes) {
+    ++changes_;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::uint32_t at = (address + static_cast<std::uint32_t>(done)) & kAddressMask;
@@ -107,6 +109,7 @@ void DdrMemory::write(std::uint32_t address, std::span<const std::uint8_t> bytes
 }
 
 void DdrMemory::defer(std::shared_ptr<const DeferredWrite> write, std::span<const Extent> extents) {
+    ++changes_;
     auto pending =
         std::make_shared<const Pending>(Pending{std::move(write), footprint_of(extents)});
     // An older write that this one overwrites entirely is dropped from every

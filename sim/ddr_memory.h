@@ -7,6 +7,7 @@
 // that page, so a frame of which one line is read costs one page.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,27 @@ class DdrMemory {
     static constexpr std::uint32_t kSize = 1u << 28;
     static constexpr std::uint32_t kAddressMask = kSize - 1;
 
+    // For a deferred write's fill: the parts of a run of `size` bytes from
+    // memory address `start` (wrapping at the end of memory) that fall into
+    // the span of memory at `address`; put(offset in the run, the bytes of
+    // the span it covers) for each.
+    template <class Put>
+    static void run_within(std::uint32_t start, std::uint32_t size, std::uint32_t address,
+                           std::span<std::uint8_t> bytes, Put&& put) {
+        const std::uint32_t before_end = std::min(size, kSize - start);
+        const std::uint32_t pieces[2][3] = {{0, start, before_end},
+                                            {before_end, 0, size - before_end}};
+        for (const auto& [offset, at, n] : pieces) {
+            const std::uint64_t from = std::max<std::uint64_t>(at, address);
+            const std::uint64_t to = std::min<std::uint64_t>(std::uint64_t{at} + n,
+                                                             std::uint64_t{address} + bytes.size());
+            if (from < to)
+                put(static_cast<std::uint32_t>(from - at + offset),
+                    bytes.subspan(static_cast<std::size_t>(from - address),
+                                  static_cast<std::size_t>(to - from)));
+        }
+    }
+
     struct Extent {
         std::uint32_t address;
         std::uint32_t size; // may run past the end of memory and wrap
@@ -46,6 +68,9 @@ class DdrMemory {
 
     // Pages holding bytes (written or computed), 64 KiB each.
     std::size_t pages_in_use() const { return pages_in_use_; }
+    // Counts the writes and deferred writes so far, so that a block that
+    // derives memory from memory can tell whether anything changed.
+    std::uint64_t changes() const { return changes_; }
 
   private:
     static constexpr std::uint32_t kPageBits = 16;
@@ -85,6 +110,7 @@ class DdrMemory {
     // reads that fill stay const.
     mutable std::vector<Slot> slots_ = std::vector<Slot>(kPages);
     mutable std::size_t pages_in_use_ = 0;
+    std::uint64_t changes_ = 0;
 };
 
 } // namespace c812::sim

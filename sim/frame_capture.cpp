@@ -138,6 +138,7 @@ void FrameCapture::update() {
         write_out(captured_[c]);
         written_[c] = captured_[c];
     }
+    rotation_.update();
 }
 
 Pixel FrameCapture::test_pixel(int port, int x, int y) const {
@@ -191,14 +192,11 @@ class FrameCapture::Picture : public DeferredWrite {
     }
 
     void fill(std::uint32_t address, std::span<std::uint8_t> bytes) const override {
-        for (int n = 0; n < lines_; ++n) {
-            for (std::uint32_t b : buffers_) {
-                const std::uint32_t start = line_address(b, n);
-                const std::uint32_t before_end = std::min(line_bytes(), DdrMemory::kSize - start);
-                put(n, 0, start, before_end, address, bytes);
-                put(n, before_end, 0, line_bytes() - before_end, address, bytes);
-            }
-        }
+        for (int n = 0; n < lines_; ++n)
+            for (std::uint32_t b : buffers_)
+                DdrMemory::run_within(
+                    line_address(b, n), line_bytes(), address, bytes,
+                    [&](std::uint32_t k, std::span<std::uint8_t> out) { put(n, k, out); });
     }
 
   private:
@@ -216,23 +214,14 @@ class FrameCapture::Picture : public DeferredWrite {
                         frame_.y0 + static_cast<std::int64_t>(down));
     }
 
-    // Bytes from `offset` of line n, `size` of them at memory address
-    // `start`, where they meet the span at `address`.
-    void put(int n, std::uint32_t offset, std::uint32_t start, std::uint32_t size,
-             std::uint32_t address, std::span<std::uint8_t> bytes) const {
-        const std::uint64_t from = std::max<std::uint64_t>(start, address);
-        const std::uint64_t to = std::min<std::uint64_t>(std::uint64_t{start} + size,
-                                                         std::uint64_t{address} + bytes.size());
-        if (from >= to)
-            return;
-        std::uint8_t* out = bytes.data() + (from - address);
-        for (auto k = static_cast<std::uint32_t>(from - start + offset),
-                  end = static_cast<std::uint32_t>(to - start + offset);
-             k < end;) {
+    // Line n's bytes from byte k on into out.
+    void put(int n, std::uint32_t k, std::span<std::uint8_t> out) const {
+        for (std::size_t done = 0; done < out.size();) {
             const Pixel p = pixel(n, static_cast<int>(k / kBytesPerPixel));
             const std::uint8_t px[kBytesPerPixel] = {p.blue, p.green, p.red, 0};
-            for (std::uint32_t c = k % kBytesPerPixel; c < kBytesPerPixel && k < end; ++c, ++k)
-                *out++ = px[c];
+            for (std::uint32_t c = k % kBytesPerPixel; c < kBytesPerPixel && done < out.size();
+                 ++c, ++k)
+                out[done++] = px[c];
         }
     }
 

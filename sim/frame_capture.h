@@ -7,6 +7,7 @@
 #include "sim/chip_inputs.h"
 #include "sim/ddr_memory.h"
 #include "sim/register_space.h"
+#include "sim/rotation_engine.h"
 #include "sim/test_picture.h"
 
 #include <array>
@@ -16,8 +17,9 @@ namespace c812::sim {
 
 class FrameCapture : public RegisterBehaviour {
   public:
-    FrameCapture(const RegisterFile& registers, const ChipInputs& inputs, DdrMemory& ddr)
-        : registers_(registers), inputs_(inputs), ddr_(ddr) {}
+    FrameCapture(const RegisterFile& registers, const ChipInputs& inputs, DdrMemory& ddr,
+                 RotationEngine& rotation)
+        : registers_(registers), inputs_(inputs), ddr_(ddr), rotation_(rotation) {}
     // Routes the capture registers of both channels, and stands in front of
     // the memory port's read control so that a read finds the frames written.
     void attach(RegisterRoutes& routes, RegisterBehaviour& memory_port);
@@ -35,6 +37,7 @@ class FrameCapture : public RegisterBehaviour {
     // capture is kept as a description, so that register traffic costs
     // nothing; here it becomes a deferred write of DDR, so that memory holds
     // the frame from now on but computes only the pages that are touched.
+    // The rotation engine then turns what it is given.
     void update();
 
     // The picture at a port now; black without a signal.
@@ -64,6 +67,7 @@ class FrameCapture : public RegisterBehaviour {
     const RegisterFile& registers_;
     const ChipInputs& inputs_;
     DdrMemory& ddr_;
+    RotationEngine& rotation_;
     RegisterBehaviour* memory_port_ = nullptr;
     bool in_group_ = false;
     std::array<Frame, kChannels> captured_{};

@@ -1,10 +1,13 @@
 // The chip's histogram counters: per channel, eight bins of the luma of the
-// picture the channel's display side shows from its frame buffers, each
-// count scaled down by the code the program writes to bank 0x05 register
-// 0x47 of the channel, so that a full window fits one byte.
+// picture the channel's display side shows from its frame buffers, taken in
+// its colour block after contrast and brightness (before the gamma curve and
+// the inversion of the output block), each count scaled down by the code the
+// program writes to bank 0x05 register 0x47 of the channel, so that a full
+// window fits one byte.
 #pragma once
 
 #include "sim/chip_inputs.h"
+#include "sim/chroma_table.h"
 #include "sim/ddr_memory.h"
 #include "sim/frame_capture.h"
 #include "sim/register_space.h"
@@ -23,8 +26,8 @@ class HistogramCounters : public RegisterBehaviour {
     static constexpr int kScale = 0x47;
 
     HistogramCounters(const RegisterFile& registers, DdrMemory& ddr, const ChipInputs& inputs,
-                      FrameCapture& capture)
-        : registers_(registers), ddr_(ddr), inputs_(inputs), capture_(capture) {}
+                      FrameCapture& capture, const ChromaTable& chroma)
+        : registers_(registers), ddr_(ddr), inputs_(inputs), capture_(capture), chroma_(chroma) {}
     void attach(RegisterRoutes& routes);
 
     std::uint8_t read(int bank, int reg, std::uint8_t stored) override;
@@ -47,6 +50,7 @@ class HistogramCounters : public RegisterBehaviour {
     DdrMemory& ddr_;
     const ChipInputs& inputs_;
     FrameCapture& capture_;
+    const ChromaTable& chroma_;
     std::uint64_t generation_ = 0;
     std::array<Counts, kChannels> counts_{};
 };

@@ -65,6 +65,10 @@ std::uint8_t mix(int alpha, std::uint8_t p, std::uint8_t q) {
 }
 
 Pixel mix(int alpha, const Pixel& p, const Pixel& q) {
+    if (alpha >= kFull)
+        return p;
+    if (alpha <= 0)
+        return q;
     return {mix(alpha, p.blue, q.blue), mix(alpha, p.green, q.green), mix(alpha, p.red, q.red)};
 }
 
@@ -133,9 +137,11 @@ struct Window {
     }
 };
 
-Window window(ChipModel& chip, int channel, const Active& a) {
+Window window(ChipModel& chip, int channel, GammaSelects selects, const Active& a) {
     Window w;
-    w.picture = channel_picture(chip.registers(), chip.ddr(), chip.inputs(), channel);
+    const ColourStage colour(chip.registers(), chip.chroma_table(channel), channel,
+                             chip.gamma_tables(), selects);
+    w.picture = channel_picture(chip.registers(), chip.ddr(), chip.inputs(), channel, colour);
     w.x = w.picture.raster_x - a.x0;
     w.y = w.picture.raster_y - a.y0;
     return w;
@@ -201,7 +207,7 @@ Image OutputComposer::compose(int output) {
 
     if (output == 1) {
         // Channel 1 alone, on its own raster.
-        const Window w = window(chip_, 1, a);
+        const Window w = window(chip_, 1, {.block = 1, .pair = 0}, a);
         const Pixel background = background_colour(r, 1);
         for (int y = 0; y < a.height; ++y)
             for (int x = 0; x < a.width; ++x) {
@@ -214,11 +220,11 @@ Image OutputComposer::compose(int output) {
 
     const Mixer mixer(r);
     const Pixel background = background_colour(r, 0);
-    const Window w0 = window(chip_, 0, a);
+    const Window w0 = window(chip_, 0, {.block = 0, .pair = 0}, a);
     // Channel 1 shares output 1 while its timing copy runs with output 1's.
     std::optional<Window> w1;
     if (r.word(channel_bank(kTimingBank, 1), kHTotal, 2) != 0 && !running(1))
-        w1 = window(chip_, 1, a);
+        w1 = window(chip_, 1, {.block = 0, .pair = 1}, a);
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x) {
             const Pixel* p0 = w0.at(x, y);

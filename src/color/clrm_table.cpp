@@ -91,6 +91,21 @@ void clrm_window_update(int ch, int type) {
     set_clrm(ch, g.PM_CLRM1[c], g.PM_CLRM2[c], g.PM_CLRM3[c], g.clrm_window[c]);
 }
 
+ClrmAmounts clrm_amounts(int ch) {
+    int c = channel_index(ch);
+    return {g.PM_CLRM1[c], g.PM_CLRM2[c], g.PM_CLRM3[c]};
+}
+
+void clrm_update_changed(int ch, const ClrmAmounts& before) {
+    const ClrmAmounts now = clrm_amounts(ch);
+    if (now.blue != before.blue)
+        clrm_window_update(ch, kClrmBlueWindow);
+    if (now.green != before.green)
+        clrm_window_update(ch, kClrmGreenWindow);
+    if (now.skin != before.skin)
+        clrm_window_update(ch, kClrmSkinWindow);
+}
+
 bool continue_clrm() {
     bool busy = false;
     for (int c = 0; c < 2; ++c) {

@@ -21,6 +21,16 @@ void set_clrm(int ch, int m1, int m2, int m3, int type);
 // it if it is the one in progress, or queues it behind another one.
 void clrm_window_update(int ch, int type);
 
+// A channel's memory-colour amounts (blue, green, skin), kept to tell which
+// of them a change has touched.
+struct ClrmAmounts {
+    int blue, green, skin;
+};
+ClrmAmounts clrm_amounts(int ch);
+// Starts (or queues) the window update of each amount of channel ch that
+// differs from before.
+void clrm_update_changed(int ch, const ClrmAmounts& before);
+
 // One row of every channel's update in progress (or of its next queued
 // window); returns false when no update was in progress.
 bool continue_clrm();

@@ -6,6 +6,7 @@
 #include "core/print.h"
 #include "input/dual_input.h"
 #include "input/input_measure.h"
+#include "osd/histogram.h"
 #include "pipeline/output_timing.h"
 #include "pipeline/picture_builder.h"
 #include "pipeline/window_geometry.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kCaptureWidth = 0x071A02;
 constexpr int kFreezeMode = 2;
+constexpr int kDualOutputMode = 5;
 
 // In minimum-delay mode each channel's four buffers are one, so the picture
 // is shown from the buffer being written.
@@ -78,37 +80,40 @@ int layout_mode(int code) {
 }
 
 void Set_Output_Mode(int code) {
+    const int old_mode = g.PM_DISPLAY_MODE;
     Reset_PS_MEM_SC();
     g.PM_MINDELAY_MODE = 0;
     switch (code) {
     case 0:
         g.PM_DISPLAY_MODE = 0;
         Set_Output_Mode_CH1_Only();
-        return;
+        break;
     case 20:
     case 21:
     case 22: {
         g.PM_DISPLAY_MODE = code - 19;
         g.PM_SCAN = 0;
         Set_Output_Mode_Two_Windows();
-        return;
+        break;
     }
     case 23:
     case 24:
         g.PM_DISPLAY_MODE = code == 23 ? 5 : 4;
         g.PM_SCAN = 0;
         Set_Output_Mode_Output_Sync();
-        return;
+        break;
     case 25:
         g.PM_DISPLAY_MODE = 1;
         g.PM_SCAN = 0;
         g.PM_MINDELAY_MODE = 1;
         Set_Output_Mode_MinDelay();
         Set_Output_Mode_Two_Windows();
-        return;
+        break;
     default:
-        return;
+        break;
     }
+    if (old_mode == kDualOutputMode && g.PM_DISPLAY_MODE != kDualOutputMode)
+        histogram_left_dual_output();
 }
 
 void Reset_PS_MEM_SC() {
@@ -121,7 +126,7 @@ void Set_Output_Mode_MinDelay() {
 
 void Set_Scaling_Mode(int v) {
     g.PM_SCAN = v;
-    if (g.PM_CHANNEL == 1 && g.PM_DISPLAY_MODE == 5)
+    if (g.PM_CHANNEL == 1 && g.PM_DISPLAY_MODE == kDualOutputMode)
         calc_display_window_p2();
     else
         calc_display_window_init(g.PM_CHANNEL);

@@ -106,17 +106,6 @@ constexpr FastSyncField kFastSyncFields[] = {
 constexpr int kFastSyncFirstField = 8;
 static_assert(kFastSyncFirstField + 2 * std::size(kFastSyncFields) == kFastSyncBytes);
 
-// The memory-colour amounts and the windows their changes rewrite.
-struct ClrmAmount {
-    int (ParamStore::*setting)[2];
-    int window;
-};
-constexpr ClrmAmount kClrmAmounts[] = {
-    {&ParamStore::PM_CLRM1, kClrmBlueWindow},
-    {&ParamStore::PM_CLRM2, kClrmGreenWindow},
-    {&ParamStore::PM_CLRM3, kClrmSkinWindow},
-};
-
 } // namespace
 
 void Task_BlockWrite(const char* line) {
@@ -151,9 +140,7 @@ void Task_Fast_Sync(const char* line) {
         return;
     int c = f.byte(7);
     g.PM_CHANNEL = c;
-    int old_amounts[std::size(kClrmAmounts)];
-    for (std::size_t i = 0; i < std::size(kClrmAmounts); ++i)
-        old_amounts[i] = (g.*kClrmAmounts[i].setting)[c];
+    const ClrmAmounts old_amounts = clrm_amounts(c);
     int j = kFastSyncFirstField;
     for (const FastSyncField& field : kFastSyncFields) {
         (g.*field.setting)[c] = field.is_signed ? f.signed_word(j) : f.word(j);
@@ -170,9 +157,7 @@ void Task_Fast_Sync(const char* line) {
     if (g.PM_FLIP[c] != 0)
         set_output();
     // Changed memory-colour amounts reach the table like a host change of each.
-    for (std::size_t i = 0; i < std::size(kClrmAmounts); ++i)
-        if ((g.*kClrmAmounts[i].setting)[c] != old_amounts[i])
-            clrm_window_update(c, kClrmAmounts[i].window);
+    clrm_update_changed(c, old_amounts);
 }
 
 void Task_Fast_Sync_Input_Param(const char* line) {

@@ -129,8 +129,8 @@ int check_input(int channel) {
             return 0;
         // The signal ID is a measured row, never the status: compare the status
         // with what it read when the channel was identified through this input.
-        return g.further_identified[c] == selected_input(c) && g.further_status[c] == status ? 0
-                                                                                             : 1;
+        bool same = g.further_identified[c] == selected_input(c) && g.further_status[c] == status;
+        return same ? 0 : 1;
     }
     int id = GetInputFormat_ID(c);
     int old = g.PM_SIGMODE[c];

@@ -37,6 +37,15 @@ void clear_plane(int plane) {
     osd_paint(0, g.PS_PANEL_ACT_HW, 0, g.PS_PANEL_ACT_VW, kOsdBackground, plane);
 }
 
+// Outside dual output both channels would draw on plane 0: channel c's
+// histogram alone, on plane 0 shown and both planes cleared.
+void show_one_histogram(int c) {
+    g.PM_DIS_HISTOGRAM[1 - c] = 0;
+    osd_func249(0);
+    clear_plane(0);
+    clear_plane(1);
+}
+
 } // namespace
 
 int histogram_scale_code(int hw, int vw) {
@@ -101,19 +110,22 @@ void Set_Histogram(int on) {
         g.ST_OSDAD[0] = g.PS_OSDSAD0;
         g.ST_OSDAD[1] = g.PS_OSDSAD1;
         g.PM_DIS_HISTOGRAM[c] = 1;
-        if (g.PM_DISPLAY_MODE == kDualOutputMode) {
+        if (g.PM_DISPLAY_MODE == kDualOutputMode)
             osd_func249(c);
-        } else {
-            g.PM_DIS_HISTOGRAM[1 - c] = 0;
-            osd_func249(0);
-            clear_plane(0);
-            clear_plane(1);
-        }
+        else
+            show_one_histogram(c);
     } else {
         print("Histogram Off %d\n", g.PM_CHANNEL);
         g.PM_DIS_HISTOGRAM[c] = 0;
         osd_off(g.PM_DISPLAY_MODE == kDualOutputMode ? c : 0);
     }
+    reset_pm_HIST_Buf();
+}
+
+void histogram_left_dual_output() {
+    if (g.PM_DIS_HISTOGRAM[0] == 0 || g.PM_DIS_HISTOGRAM[1] == 0)
+        return;
+    show_one_histogram(channel_index(g.PM_CHANNEL));
     reset_pm_HIST_Buf();
 }
 

@@ -16,4 +16,8 @@ void reset_pm_HIST_Buf();
 // Histogram on (on != 0) or off for the channel the host selected.
 void Set_Histogram(int on);
 
+// After a layout change out of dual output, where each channel drew on its
+// own plane: with both histograms on, only the selected channel's stays on.
+void histogram_left_dual_output();
+
 } // namespace c812

@@ -1,5 +1,6 @@
 #include "pipeline/picture_builder.h"
 
+#include "color/clrm_table.h"
 #include "color/color_space.h"
 #include "core/chip_access.h"
 #include "core/globals.h"
@@ -124,6 +125,7 @@ void build_single(int c) {
 }
 
 void mirror_settings(int from, int to) {
+    const ClrmAmounts amounts = clrm_amounts(to);
     auto copy = [from, to](int(&value)[2]) { value[to] = value[from]; };
     copy(g.PM_IFORMAT);
     copy(g.PM_BRIGHT_R);
@@ -153,6 +155,8 @@ void mirror_settings(int from, int to) {
     copy(g.PM_UPSIDEDOWN);
     copy(g.PM_FLIP);
     copy(g.PM_FLIP_90DEGREE);
+    // Both channels carry halves of one picture: the table follows the amounts.
+    clrm_update_changed(to, amounts);
 }
 
 // One pass of the dual-input sequence for channel k; c is the channel the build was asked for.

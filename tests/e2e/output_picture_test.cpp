@@ -1,16 +1,21 @@
 // What the outputs show, as a person at the board would see it: histogram
 // commands in the trace, and snapshots of the outputs read back with Pillow.
+#include "color/clrm_warp.h"
+#include "color/six_axis_table.h"
 #include "e2e/program_runner.h"
 #include "sim/test_picture.h"
 #include "sim/timings.h"
 #include "support/debian_package.h"
+#include "support/long_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,12 +50,23 @@ std::string png_check(const std::string& args) {
 
 using Rgb = std::array<int, 3>;
 
+struct Point {
+    int x, y;
+};
+
+std::vector<Rgb> pixels(const std::filesystem::path& png, const std::vector<Point>& points) {
+    std::string args = "pixels " + png.string();
+    for (const Point& p : points)
+        args += " " + std::to_string(p.x) + "," + std::to_string(p.y);
+    std::istringstream in(png_check(args));
+    std::vector<Rgb> out(points.size(), Rgb{-1, -1, -1});
+    for (Rgb& p : out)
+        in >> p[0] >> p[1] >> p[2];
+    return out;
+}
+
 Rgb pixel(const std::filesystem::path& png, int x, int y) {
-    std::istringstream in(
-        png_check("pixels " + png.string() + " " + std::to_string(x) + "," + std::to_string(y)));
-    Rgb p{-1, -1, -1};
-    in >> p[0] >> p[1] >> p[2];
-    return p;
+    return pixels(png, {{x, y}})[0];
 }
 
 Rgb rgb(const sim::Pixel& p) {
@@ -82,6 +98,19 @@ class OutputPicture : public ::testing::Test {
         std::snprintf(expected, sizeof expected, ":FRVC0601%02x0000", display_mode);
         ASSERT_EQ(p->query(frame(0x6B, 1)), expected);
     }
+    // No gamma curve on either channel: the rest of the picture settings at
+    // their defaults show the test pictures unchanged.
+    void neutral() {
+        for (int channel : {1, 0}) {
+            p->send(frame(0x6B, 8, channel));
+            p->send(frame(0x77, 0, 0));
+        }
+    }
+    // Lets the main loop run n passes (one host line a pass).
+    void passes(int n) {
+        for (int i = 0; i < n; ++i)
+            p->query(frame(0x69, 35));
+    }
     std::vector<std::string> quit_and_trace() {
         p->send("quit");
         EXPECT_EQ(p->wait_exit(), 1);
@@ -94,6 +123,7 @@ class OutputPicture : public ::testing::Test {
 TEST_F(OutputPicture, SingleWindowShowsPort0OverTheWholeRaster) {
     REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start();
+    neutral();
     layout(0, 0);
     const auto png = snapshot("single");
     EXPECT_EQ(png_check("size " + png.string()), "1920 1080\n");
@@ -126,6 +156,7 @@ TEST_F(OutputPicture, DualOutputShowsChannel1OnOutput2WithItsHistogramOnPlane1) 
 TEST_F(OutputPicture, PictureInPictureShowsPort1AtItsWindowOverPort0) {
     REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start();
+    neutral();
     const auto pip = snapshot("pip");
     EXPECT_EQ(png_check("size " + pip.string()), "1920 1080\n");
     // Port 0's picture one to one around the window.
@@ -147,6 +178,7 @@ TEST_F(OutputPicture, PictureInPictureShowsPort1AtItsWindowOverPort0) {
 TEST_F(OutputPicture, AnAlphaOrAColourKeyChangesExactlyItsPixels) {
     REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start();
+    neutral();
     const auto before = snapshot("before");
     // Channel 1's share of the overlap halved: the window, and only it, darkens.
     p->send(frame(0x76, 26, 32));
@@ -201,6 +233,7 @@ TEST_F(OutputPicture, UpsideDownAndMirrorFlipTheChannelsPicture) {
 TEST_F(OutputPicture, HistogramBarsFollowTheBinsInBlueAndRed) {
     REQUIRE_DEBIAN_PACKAGE(test::kPillow);
     start({"--trace=trace.txt"});
+    neutral();
     p->send(frame(0x95, 26, 1));
     ASSERT_TRUE(p->wait_for("Histogram On 0,1\n"));
     const auto png = snapshot("histogram");
@@ -312,6 +345,304 @@ TEST_F(OutputPicture, HistogramCommandsInTheTrace) {
     EXPECT_EQ(bin_reads, 8 * updates);
     EXPECT_GE(channel1_updates, 1);
     EXPECT_TRUE(hidden) << "plane 0 not hidden by the off command";
+}
+
+// Channel 0 alone on output 1, neutral: every picture setting shows against
+// the test picture as its registers make the chip show it.
+class PictureAdjustments : public OutputPicture {
+  protected:
+    void SetUp() override {
+        REQUIRE_DEBIAN_PACKAGE(test::kPillow);
+        start();
+        layout(0, 0);
+        neutral();
+        plain = snapshot("neutral");
+    }
+    std::filesystem::path plain;
+};
+
+const Point kWhiteBar{100, 100};
+const Point kRedBar{5 * 240 + 100, 100};
+const Point kRampMiddle{960, 1000};
+
+bool grey(const Rgb& p) {
+    return std::abs(p[0] - p[1]) <= 1 && std::abs(p[1] - p[2]) <= 1;
+}
+
+TEST_F(PictureAdjustments, NeutralSettingsShowTheTestPictureWithinOneLevel) {
+    std::vector<Point> points;
+    for (int y = 0; y < 1080; y += 23)
+        for (int x = 0; x < 1920; x += 37)
+            points.push_back({x, y});
+    points.push_back({1919, 1079});
+    const std::vector<Rgb> shown = pixels(plain, points);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const Rgb want = port_pixel(0, "1920x1080p60", points[i].x, points[i].y);
+        for (int c = 0; c < 3; ++c)
+            ASSERT_LE(std::abs(shown[i][c] - want[c]), 1)
+                << points[i].x << "," << points[i].y << " component " << c;
+    }
+}
+
+TEST_F(PictureAdjustments, EachSettingChangesThePictureAsItsRegistersSay) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> set, undo;
+        std::vector<Point> at;
+        // Colours before and after at the points.
+        std::function<void(const std::vector<Rgb>&, const std::vector<Rgb>&)> check;
+    };
+    std::vector<Point> ramp;
+    for (int x = 0; x < 1920; x += 64)
+        ramp.push_back({x, 1000});
+    ramp.push_back({1919, 1000});
+    const Case cases[] = {
+        {"brightness R +200 raises red in the white bar only",
+         {frame(0x80, 40, 0, 200)},
+         {frame(0x80, 40, 0, 0)},
+         {kWhiteBar},
+         [](auto& before, auto& after) {
+             EXPECT_GE(after[0][0], before[0][0] + 12);
+             EXPECT_LE(after[0][0], before[0][0] + 13);
+             EXPECT_EQ(after[0][1], before[0][1]);
+             EXPECT_EQ(after[0][2], before[0][2]);
+         }},
+        {"contrast G 50 % halves green",
+         {frame(0x80, 42, 1, 50)},
+         {frame(0x80, 42, 1, 100)},
+         {kWhiteBar, kRampMiddle},
+         [](auto& before, auto& after) {
+             for (std::size_t i = 0; i < before.size(); ++i) {
+                 EXPECT_LE(std::abs(after[i][1] - before[i][1] / 2), 1);
+                 EXPECT_EQ(after[i][0], before[i][0]);
+                 EXPECT_EQ(after[i][2], before[i][2]);
+             }
+         }},
+        {"U and V gains 0 turn the red bar grey",
+         {frame(0x80, 4, 0, 0), frame(0x80, 4, 2, 0)},
+         {frame(0x80, 4, 0, 100), frame(0x80, 4, 2, 100)},
+         {kRedBar},
+         [](auto& before, auto& after) {
+             EXPECT_FALSE(grey(before[0]));
+             EXPECT_TRUE(grey(after[0])) << after[0][0] << " " << after[0][1] << " " << after[0][2];
+         }},
+        {"hue 180 turns the red bar towards cyan",
+         {frame(0x80, 6, 180)},
+         {frame(0x80, 6, 0)},
+         {kRedBar},
+         [](auto& before, auto& after) {
+             EXPECT_GT(before[0][0], before[0][1] + 100);
+             EXPECT_GT(after[0][1], after[0][0] + 50);
+             EXPECT_GT(after[0][2], after[0][0] + 50);
+         }},
+        {"invert mirrors the levels",
+         {frame(0x80, 46, 1)},
+         {frame(0x80, 46, 0)},
+         {kWhiteBar, kRedBar, kRampMiddle, {0, 1079}, {1919, 1079}},
+         [](auto& before, auto& after) {
+             for (std::size_t i = 0; i < before.size(); ++i)
+                 for (int c = 0; c < 3; ++c)
+                     EXPECT_EQ(after[i][c], 255 - before[i][c]) << i << " " << c;
+         }},
+        {"gamma 7 darkens the middle of the ramp and keeps it rising",
+         {frame(0x77, 0, 7)},
+         {frame(0x77, 0, 0)},
+         ramp,
+         [](auto& before, auto& after) {
+             const std::size_t middle = before.size() / 2;
+             EXPECT_LT(after[middle][1], before[middle][1] - 20);
+             EXPECT_EQ(after.front(), before.front());
+             EXPECT_GE(after.back()[1], 254);
+             for (std::size_t i = 1; i < after.size(); ++i)
+                 EXPECT_GT(after[i][1], after[i - 1][1]) << "ramp point " << i;
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& line : c.set)
+            p->send(line);
+        const auto changed = snapshot("case-" + std::to_string(n++));
+        c.check(pixels(plain, c.at), pixels(changed, c.at));
+        for (const std::string& line : c.undo)
+            p->send(line);
+    }
+    // Undone, the picture is the neutral one again.
+    EXPECT_EQ(png_check("diffbox " + plain.string() + " " + snapshot("undone").string()), "none\n");
+}
+
+// The default gamma setting selects curve 1 (exponent 1.1) like any other.
+TEST_F(OutputPicture, TheDefaultGammaCurveIsApplied) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
+    start();
+    layout(0, 0);
+    const auto png = snapshot("default");
+    const Rgb middle = pixel(png, kRampMiddle.x, kRampMiddle.y);
+    const Rgb port = port_pixel(0, "1920x1080p60", kRampMiddle.x, kRampMiddle.y);
+    const int want = static_cast<int>(255 * std::pow(port[1] / 255.0, 1.1) + 0.5);
+    EXPECT_LE(std::abs(middle[1] - want), 1) << middle[1] << " for " << port[1];
+}
+
+// An 8-bit colour as the front end sees it, full-range BT.709: luma in
+// 8-bit levels, chroma in 10 bits with 512 for none; and back.
+struct Ycc {
+    double y, cb, cr;
+};
+constexpr double kChromaScale = 4095.0 / 255.0 / 4.0;
+
+Ycc ycc_of(const Rgb& c) {
+    const double y = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+    return {y, 512 + (c[2] - y) / 1.8556 * kChromaScale, 512 + (c[0] - y) / 1.5748 * kChromaScale};
+}
+
+Rgb rgb_of(const Ycc& c) {
+    const double cb = (c.cb - 512) / kChromaScale, cr = (c.cr - 512) / kChromaScale;
+    const double rgb[3] = {c.y + 1.5748 * cr, c.y - 0.1873 * cb - 0.4681 * cr, c.y + 1.8556 * cb};
+    Rgb out;
+    for (int i = 0; i < 3; ++i)
+        out[i] = static_cast<int>(std::clamp(std::round(rgb[i]), 0.0, 255.0));
+    return out;
+}
+
+// Every colour of the picture whose chroma cell has no moved entry keeps
+// its pixels; every colour that the table moves far enough for a change of
+// two levels (after the ends of the range) changes.
+void expect_exactly_the_moved_colours_change(const std::string& recoloured,
+                                             const std::function<std::uint32_t(int, int)>& entry) {
+    auto moved = [&](int row, int column) {
+        const std::uint32_t e = entry(row, column);
+        return std::array<int, 2>{static_cast<int>(e & 0x3FF) - 16 * column,
+                                  static_cast<int>((e >> 10) & 0x3FF) - 16 * row};
+    };
+    std::istringstream in(recoloured);
+    int colours = 0, changed = 0, far = 0;
+    Rgb a, b;
+    int count;
+    while (in >> a[0] >> a[1] >> a[2] >> b[0] >> b[1] >> b[2] >> count) {
+        ++colours;
+        changed += a != b;
+        const Ycc c = ycc_of(a);
+        const int column = std::min(static_cast<int>(c.cb) / 16, 62);
+        const int row = std::min(static_cast<int>(c.cr) / 16, 62);
+        const double fu = (c.cb - 16 * column) / 16, fv = (c.cr - 16 * row) / 16;
+        const std::array<double, 4> weight = {(1 - fu) * (1 - fv), fu * (1 - fv), (1 - fu) * fv,
+                                              fu * fv};
+        Ycc to = c;
+        bool any = false;
+        for (int k = 0; k < 4; ++k) {
+            const auto d = moved(row + k / 2, column + k % 2);
+            any = any || d[0] != 0 || d[1] != 0;
+            to.cb += weight[static_cast<std::size_t>(k)] * d[0];
+            to.cr += weight[static_cast<std::size_t>(k)] * d[1];
+        }
+        if (!any) {
+            EXPECT_EQ(a, b) << "unmoved colour " << a[0] << " " << a[1] << " " << a[2];
+        }
+        const Rgb expected = rgb_of(to);
+        int most = 0;
+        for (int i = 0; i < 3; ++i)
+            most = std::max(most, std::abs(expected[i] - a[i]));
+        if (most >= 2) {
+            ++far;
+            EXPECT_NE(a, b) << "moved colour " << a[0] << " " << a[1] << " " << a[2];
+        }
+    }
+    EXPECT_GT(colours, 1000);
+    EXPECT_GT(far, 0);
+    EXPECT_GT(changed, 0);
+}
+
+TEST_F(PictureAdjustments, AMemoryColourAmountChangesExactlyTheColoursItsTableMoves) {
+    p->send(frame(0x80, 10, 0, 128)); // blue
+    passes(40);                       // its window, one row a pass
+    const auto corrected = snapshot("blue");
+    const ClrmRegions regions = clrm_regions(128, 0, 0);
+    expect_exactly_the_moved_colours_change(
+        png_check("recolour " + plain.string() + " " + corrected.string()),
+        [&](int row, int column) { return clrm_entry(regions, row, column); });
+}
+
+TEST_F(PictureAdjustments, ASixAxisBlockWriteChangesExactlyTheColoursItsTableMoves) {
+    SixAxisSettings settings{};
+    test::LongFrame f(0xF0, 47);
+    for (int k = 0; k < 6; ++k) {
+        const int gain = k == 2 ? 160 : 100; // green
+        const int hue = k == 0 ? 40 : 0;     // red
+        f.word(7 + 2 * k, gain).word(19 + 2 * k, hue).byte(31 + k, 100);
+        settings.gain[k] = gain / 100.0;
+        settings.hue[k] = hue;
+        settings.value[k] = 1.0;
+    }
+    f.byte(46, 1); // radial weight 1 everywhere
+    settings.ring_off = 1;
+    std::string line = f.line();
+    line.pop_back();
+    EXPECT_EQ(p->query(line), ":FRVC06");
+    const auto adjusted = snapshot("six-axis");
+    expect_exactly_the_moved_colours_change(
+        png_check("recolour " + plain.string() + " " + adjusted.string()),
+        [&](int row, int column) { return uvlut_entry(settings, row, column); });
+}
+
+// Turned counter-clockwise (direction 1), the bars run across the picture,
+// the last bar at the top.
+TEST_F(PictureAdjustments, ATurnedChannelShowsTheBarsAcross) {
+    p->send(frame(0x80, 44, 1));
+    const auto turned = snapshot("turned");
+    // 1920 pixels scaled to 1080 captured lines: 135 lines a bar.
+    std::vector<Point> points;
+    for (int k = 0; k < 8; ++k)
+        for (int x : {10, 250, 700})
+            points.push_back({x, 135 * k + 67});
+    const std::vector<Rgb> shown = pixels(turned, points);
+    for (int k = 0; k < 8; ++k) {
+        const Rgb bar = port_pixel(0, "1920x1080p60", 240 * (7 - k), 0);
+        for (int i = 0; i < 3; ++i)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(shown[static_cast<std::size_t>(3 * k + i)][c] & 0xE0, bar[c] & 0xE0)
+                    << "band " << k << " point " << i << " component " << c;
+    }
+    // The ramp runs down the right of the turned picture, white at the top.
+    EXPECT_GT(pixel(turned, 1000, 10)[1], 240);
+    EXPECT_LT(pixel(turned, 1000, 1070)[1], 15);
+}
+
+// The counters count channel 0 as its colour block leaves it: brightness
+// moves the bins, the gamma curve of the output block does not.
+TEST_F(OutputPicture, HistogramBinsCountThePictureOfTheColourBlock) {
+    start();
+    neutral();
+    p->send(frame(0x95, 26, 1));
+    // Its acknowledgement follows the start-up's: replies are in step from here.
+    ASSERT_TRUE(p->wait_for_count(":FRVC06\n", 2));
+    auto bins = [this] {
+        std::array<int, 8> b{};
+        for (int k = 0; k < 8; ++k)
+            b[static_cast<std::size_t>(k)] =
+                std::stoi(p->query(frame(0x69, 1, 0x1B, 0x08 + k)).substr(9, 2), nullptr, 16);
+        return b;
+    };
+    // The test picture's luma in eight bins, at scale code 1 (a count of 8192 a step).
+    std::array<int, 8> want{};
+    {
+        std::array<long, 8> counts{};
+        for (int y = 0; y < 1080; ++y)
+            for (int x = 0; x < 1920; ++x) {
+                const Rgb c = port_pixel(0, "1920x1080p60", x, y);
+                ++counts[static_cast<std::size_t>(((77 * c[0] + 150 * c[1] + 29 * c[2]) >> 8) >>
+                                                  5)];
+            }
+        for (std::size_t k = 0; k < 8; ++k)
+            want[k] = static_cast<int>(std::min(counts[k] >> 13, 255L));
+    }
+    EXPECT_EQ(bins(), want);
+    for (int c = 0; c < 3; ++c)
+        p->send(frame(0x80, 40, c, 1024 & 0xFF, 1024 >> 8)); // a quarter of full scale up
+    const std::array<int, 8> brighter = bins();
+    EXPECT_EQ(brighter[0], 0);
+    EXPECT_GT(brighter[7], want[7]);
+    p->send(frame(0x77, 0, 7));
+    EXPECT_EQ(bins(), brighter);
 }
 
 // Each picture is a whole file or none, and each file's result is said.

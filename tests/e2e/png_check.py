@@ -14,8 +14,11 @@ usage: png_check.py COMMAND FILE [ARGS]
                             -> number of pixels where B differs from A turned
                                upside down (v) or mirrored (h), within the box
                                (X1, Y1 exclusive) if one is given
+  recolour A B              -> "R G B R' G' B' COUNT" for each colour of A and the
+                               colour B shows at its pixels, one line each
 """
 import sys
+from collections import Counter
 
 from PIL import Image, ImageChops, ImageOps
 
@@ -67,6 +70,10 @@ def main(argv):
             box = tuple(int(v) for v in argv[5:9])
             turned, other = turned.crop(box), other.crop(box)
         print(differing(turned, other)[1])
+    elif command == "recolour":
+        pairs = Counter(zip(image.getdata(), load(argv[3]).getdata()))
+        for (a, b), n in sorted(pairs.items()):
+            print(*a, *b, n)
     else:
         sys.exit(f"unknown command {command}")
 

@@ -44,7 +44,9 @@ std::filesystem::path fresh_work_dir() {
 void fill_pipe(int fd, const std::string& text) {
     if (text.empty())
         return;
-    fcntl(fd, F_SETPIPE_SZ, static_cast<int>(text.size()));
+    constexpr std::size_t kDefaultPipeBytes = 65536;
+    if (text.size() > kDefaultPipeBytes)
+        fcntl(fd, F_SETPIPE_SZ, static_cast<int>(text.size()));
     const int flags = fcntl(fd, F_GETFL);
     fcntl(fd, F_SETFL, flags | O_NONBLOCK);
     ssize_t n = write(fd, text.data(), text.size());

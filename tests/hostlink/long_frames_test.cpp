@@ -236,13 +236,19 @@ TEST_F(LongFrameTest, FastSyncInDualInputGivesTheOtherChannelTheSharpness) {
 }
 
 TEST_F(LongFrameTest, FastSyncAmountsReachTheMemoryColourTable) {
-    run(fast_sync(1).line());
-    for (int pass = 0; pass < 100 && continue_clrm(); ++pass) {
+    for (bool dual : {false, true}) {
+        SCOPED_TRACE(dual ? "dual input: both channels" : "one channel");
+        g.PM_DUAL_INPUT = dual;
+        run(fast_sync(1).line());
+        for (int pass = 0; pass < 200 && continue_clrm(); ++pass) {
+        }
+        ClrmRegions regions = clrm_regions(5, 0, 7);
+        for (int c = dual ? 0 : 1; c < 2; ++c) {
+            const auto& table = board->chip().chroma_table(c);
+            for (int i = 0; i < kChromaTableEntries; ++i)
+                ASSERT_EQ(table[i], clrm_entry(regions, i / 64, i % 64)) << c << " " << i;
+        }
     }
-    ClrmRegions regions = clrm_regions(5, 0, 7);
-    const auto& table = board->chip().chroma_table(1);
-    for (int i = 0; i < kChromaTableEntries; ++i)
-        ASSERT_EQ(table[i], clrm_entry(regions, i / 64, i % 64)) << i;
 }
 
 TEST_F(LongFrameTest, InputSyncSetsTheInputTimingAndRebuildsOnce) {

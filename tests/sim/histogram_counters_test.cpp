@@ -2,6 +2,7 @@
 
 #include "sim/chip_model.h"
 #include "sim/sim_clock.h"
+#include "support/neutral_colour.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ namespace {
 class HistogramCountersTest : public ::testing::Test {
   protected:
     HistogramCountersTest() {
+        test::program_neutral_colour(chip, 0);
         chip.write(0x04, 0x0A, 2, 64);
         chip.write(0x04, 0x0E, 2, 32 + 1);
         chip.write(0x0B, 0x08, 4, 0x100000);

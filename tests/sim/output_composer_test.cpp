@@ -2,6 +2,7 @@
 
 #include "sim/chip_model.h"
 #include "sim/sim_clock.h"
+#include "support/neutral_colour.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ class OutputComposerTest : public ::testing::Test {
   protected:
     OutputComposerTest() {
         raster(0);
+        for (int c = 0; c < 2; ++c)
+            test::program_neutral_colour(chip, c);
         for (int c = 0; c < 2; ++c)
             for (int y = 0; y < 48; ++y)
                 for (int x = 0; x < 64; ++x) {

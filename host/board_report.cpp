@@ -1,0 +1,92 @@
+#include "board_report.h"
+
+namespace c812::host {
+
+using nlohmann::ordered_json;
+
+double hertz(int hundredths) {
+    return hundredths / 100.0;
+}
+
+ordered_json setting_json(BoardControl& board, const Setting& s, int value) {
+    switch (s.type) {
+    case Type::Bool:
+        return value != 0;
+    case Type::Menu:
+        return format_value(s, value);
+    case Type::Hundredths:
+        return value / 100.0;
+    case Type::Format:
+        return {{"row", value}, {"name", board.format_name(value)}};
+    case Type::Int:
+        break;
+    }
+    return value;
+}
+
+ordered_json status_json(const BoardStatus& st) {
+    const Setting& input = *find_setting("input");
+    const Setting& layout = *find_setting("layout");
+    auto optional = [](const auto& v, auto convert) {
+        return v ? ordered_json(convert(*v)) : ordered_json();
+    };
+    auto same = [](int v) { return v; };
+    ordered_json j;
+    j["firmware"] = st.firmware;
+    j["layout"] = optional(st.layout, [&](int v) { return format_value(layout, v); });
+    j["genlock-type"] = optional(st.genlock_type, same);
+    j["channels"] = ordered_json::array();
+    for (const ChannelStatus& c : st.channels) {
+        j["channels"].push_back(
+            {{"channel", c.channel},
+             {"input", optional(c.input, [&](int v) { return format_value(input, v); })},
+             {"signal", c.signal_id.has_value()},
+             {"signal-id", optional(c.signal_id, same)},
+             {"format", c.signal_id ? ordered_json(c.format) : ordered_json()},
+             {"field-rate", optional(c.field_rate, hertz)}});
+    }
+    j["outputs"] = ordered_json::array();
+    for (const OutputStatus& o : st.outputs) {
+        j["outputs"].push_back({{"output", o.output},
+                                {"format-row", optional(o.format_row, same)},
+                                {"format", o.format_row ? ordered_json(o.format) : ordered_json()},
+                                {"htotal", o.htotal},
+                                {"vtotal", o.vtotal},
+                                {"hactive", o.hactive},
+                                {"vactive", o.vactive},
+                                {"rate", optional(o.rate, hertz)},
+                                {"interlaced", o.interlaced}});
+    }
+    return j;
+}
+
+ordered_json setting_entry_json(BoardControl& board, const Setting& s, const Selection& sel,
+                                std::optional<int> value) {
+    ordered_json e = {
+        {"name", s.name},
+        {"scope", scope_name(s.scope)},
+        {"type", type_name(s.type)},
+        {"range", describe_range(s)},
+        {"unit", s.unit},
+        {"access", s.settable() ? (s.readable() ? "read-write" : "write-only") : "read-only"}};
+    std::optional<int> d = s.default_value(sel.channel);
+    e["default"] = d ? setting_json(board, s, *d) : ordered_json();
+    e["value"] = value ? setting_json(board, s, *value) : ordered_json();
+    return e;
+}
+
+ordered_json field_json(const ModeField& f, int value) {
+    if (f.per_unit == 1)
+        return value;
+    return static_cast<double>(value) / f.per_unit;
+}
+
+ordered_json mode_row_json(const ModeRow& row) {
+    ordered_json e = {{"row", row.row}, {"name", row.name()}};
+    auto fields = mode_fields();
+    for (std::size_t k = 0; k < fields.size(); ++k)
+        e[std::string(fields[k].name)] = field_json(fields[k], row.fields[k]);
+    return e;
+}
+
+} // namespace c812::host

@@ -1,0 +1,49 @@
+// What the panel's event stream carries: upload progress, the board's
+// verdicts, every line the board prints and settings a tab changed, in one
+// numbered sequence. A bounded ring: a long-lived server keeps the latest
+// events only, and a reader that fell behind goes on from the oldest kept.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace c812::host {
+
+struct PanelEvent {
+    std::uint64_t id = 0;
+    std::string type; // line, progress, verdict, setting
+    std::string data; // one JSON document on one line
+};
+
+class EventHub {
+  public:
+    explicit EventHub(std::size_t capacity = 500) : capacity_(capacity) {}
+
+    void publish(std::string type, std::string data);
+    // The events after id `after`, waiting up to `wait` for one; empty when
+    // none came in time or the hub is closed.
+    std::vector<PanelEvent> wait_after(std::uint64_t after, std::chrono::milliseconds wait);
+    // Wakes every reader for good.
+    void close();
+    bool closed() const;
+
+  private:
+    std::vector<PanelEvent> collect(std::uint64_t after) const;
+
+    const std::size_t capacity_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<PanelEvent> events_;
+    std::uint64_t next_id_ = 1;
+    bool closed_ = false;
+};
+
+// The event in the stream's text form: id, event and data lines, a blank line.
+std::string event_stream_text(const PanelEvent& event);
+
+} // namespace c812::host

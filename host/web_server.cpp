@@ -1,0 +1,394 @@
+#include "web_server.h"
+
+#include "transport.h"
+#include "web_api.h"
+#include "web_assets.h"
+#include "web_events.h"
+#include "web_request.h"
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <pthread.h>
+#include <sys/random.h>
+#include <thread>
+
+namespace c812::host {
+namespace {
+
+using httplib::Request;
+using httplib::Response;
+using HandlerResponse = httplib::Server::HandlerResponse;
+
+// Event streams open at once (each holds a worker), and the workers in all.
+constexpr int kMaxStreams = 8;
+constexpr std::size_t kWorkers = 32;
+// A stream says it is alive this often, so a closed tab is noticed.
+constexpr std::chrono::seconds kStreamIdle{10};
+// How often lines the board printed on its own are fetched for the log.
+constexpr std::chrono::milliseconds kLinePoll{200};
+
+std::string random_token() {
+    unsigned char bytes[32];
+    std::size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n < 0)
+            throw DeviceError("no random numbers for the access token");
+        got += static_cast<std::size_t>(n);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (unsigned char b : bytes) {
+        token += kHex[b >> 4];
+        token += kHex[b & 15];
+    }
+    return token;
+}
+
+// Compares without stopping at the first difference, so the time taken
+// tells nothing about the token.
+bool same_secret(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// "type/subtype" without parameters, in lower case.
+std::string media_type(std::string_view header) {
+    std::string_view type = header.substr(0, header.find(';'));
+    std::size_t first = type.find_first_not_of(" \t");
+    std::size_t last = type.find_last_not_of(" \t");
+    return first == std::string_view::npos ? "" : lower(type.substr(first, last - first + 1));
+}
+
+std::string host_port(const std::string& host, int port) {
+    const bool v6 = host.find(':') != std::string::npos;
+    return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+void refuse(Response& res, int status, const std::string& message) {
+    res.status = status;
+    res.set_content(json_text({{"error", message}}), "application/json");
+}
+
+} // namespace
+
+std::optional<HttpAddress> parse_http_address(std::string_view text, std::string& error) {
+    std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        error = "--http: '" + std::string(text) + "' is no ADDR:PORT";
+        return std::nullopt;
+    }
+    std::string host(text.substr(0, colon));
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') {
+            error = "--http: '" + std::string(text) + "' has a broken [IPv6] address";
+            return std::nullopt;
+        }
+        host = host.substr(1, host.size() - 2);
+    }
+    std::optional<long> port = parse_number(text.substr(colon + 1));
+    if (!port || *port < 0 || *port > 65535) {
+        error = "--http: port '" + std::string(text.substr(colon + 1)) + "' is not in 0..65535";
+        return std::nullopt;
+    }
+    return HttpAddress{host, static_cast<int>(*port), std::string(text)};
+}
+
+bool is_loopback(std::string_view host) {
+    if (host == "localhost")
+        return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, std::string(host).c_str(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, std::string(host).c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
+}
+
+struct WebServer::Impl {
+    Impl(BoardControl& board, std::filesystem::path picture_dir, HttpAddress where)
+        : address(std::move(where)), api(board, events, std::move(picture_dir)) {
+        if (!is_loopback(address.host))
+            token = random_token();
+        server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+        server.set_payload_max_length(kMaxUploadSize);
+        server.set_default_headers(
+            {{"Cache-Control", "no-store"},
+             {"X-Content-Type-Options", "nosniff"},
+             {"X-Frame-Options", "DENY"},
+             {"Referrer-Policy", "no-referrer"},
+             {"Content-Security-Policy",
+              "default-src 'self'; img-src 'self' blob:; frame-ancestors 'none'; "
+              "base-uri 'none'; form-action 'none'"}});
+        server.set_pre_routing_handler(
+            [this](const Request& req, Response& res) { return guard(req, res); });
+        auto handler = [this](const Request& req, Response& res) { serve(req, res); };
+        server.Get(".*", handler);
+        server.Put(".*", handler);
+        server.Post(".*", handler);
+        // Errors the library answers itself (a body over the bound, a
+        // broken request line) get a JSON body too.
+        server.set_error_handler(
+            httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
+                if (!res.body.empty())
+                    return HandlerResponse::Unhandled;
+                refuse(res, res.status, res.status == 413 ? "the body is too large" : "refused");
+                return HandlerResponse::Handled;
+            }));
+        server.set_exception_handler([](const Request&, Response& res, std::exception_ptr) {
+            refuse(res, 500, "the server failed on this request");
+        });
+    }
+
+    bool host_allowed(const Request& req) const {
+        const std::string host = lower(req.get_header_value("Host"));
+        if (host.empty())
+            return false;
+        const int port = bound_port;
+        std::vector<std::string> names = {lower(address.text), lower(host_port(address.host, port)),
+                                          lower(host_port(req.local_addr, port))};
+        if (is_loopback(req.local_addr))
+            names.push_back(host_port("localhost", port));
+        if (port == 80) {
+            names.push_back(lower(address.host));
+            names.push_back(lower(req.local_addr));
+        }
+        return std::find(names.begin(), names.end(), host) != names.end();
+    }
+
+    // The origin checks: a page elsewhere may not drive the board through
+    // the operator's browser.
+    bool same_origin(const Request& req) const {
+        if (req.has_header("Origin") && lower(req.get_header_value("Origin")) !=
+                                            "http://" + lower(req.get_header_value("Host")))
+            return false;
+        if (req.has_header("Sec-Fetch-Site")) {
+            const std::string site = lower(req.get_header_value("Sec-Fetch-Site"));
+            return site == "same-origin" || site == "none";
+        }
+        return true;
+    }
+
+    bool token_ok(const Request& req) const {
+        constexpr std::string_view kBearer = "Bearer ";
+        const std::string auth = req.get_header_value("Authorization");
+        return auth.size() > kBearer.size() && auth.compare(0, kBearer.size(), kBearer) == 0 &&
+               same_secret(std::string_view(auth).substr(kBearer.size()), token);
+    }
+
+    HandlerResponse guard(const Request& req, Response& res) const {
+        if (!host_allowed(req)) {
+            refuse(res, 403, "the Host header names another address than the panel's");
+            return HandlerResponse::Handled;
+        }
+        std::string_view target = req.target;
+        std::string_view path = target.substr(0, target.find('?'));
+        if (path.substr(0, 5) != "/api/") {
+            // The page's own files: public, unchanging, free of board data.
+            std::optional<WebAsset> asset = find_web_asset(path);
+            if (req.method != "GET" || !asset) {
+                refuse(res, asset ? 405 : 404, asset ? "the page is only read" : "no such page");
+                return HandlerResponse::Handled;
+            }
+            res.status = 200;
+            res.set_content(std::string(asset->body), std::string(asset->content_type).c_str());
+            return HandlerResponse::Handled;
+        }
+        if (!token.empty() && !token_ok(req)) {
+            res.set_header("WWW-Authenticate", "Bearer");
+            refuse(res, 401,
+                   "this panel needs the token it printed at start "
+                   "(Authorization: Bearer TOKEN)");
+            return HandlerResponse::Handled;
+        }
+        if (!same_origin(req)) {
+            refuse(res, 403, "requests from another origin are refused");
+            return HandlerResponse::Handled;
+        }
+        const BodyKind kind = body_kind(req.method, req.target);
+        if (kind == BodyKind::None)
+            return HandlerResponse::Unhandled;
+        const char* wanted =
+            kind == BodyKind::Upload ? "application/octet-stream" : "application/json";
+        if (media_type(req.get_header_value("Content-Type")) != wanted) {
+            refuse(res, 415, std::string("the body must be sent as ") + wanted);
+            return HandlerResponse::Handled;
+        }
+        if (req.has_header("Transfer-Encoding")) {
+            refuse(res, 411, "a body needs its Content-Length");
+            return HandlerResponse::Handled;
+        }
+        const std::size_t limit = kind == BodyKind::Upload ? kMaxUploadSize : kMaxJsonBody;
+        std::optional<long> length = parse_number(req.get_header_value("Content-Length"));
+        if (length && (*length < 0 || static_cast<unsigned long>(*length) > limit)) {
+            refuse(res, 413, "the body is larger than " + std::to_string(limit) + " bytes");
+            return HandlerResponse::Handled;
+        }
+        return HandlerResponse::Unhandled;
+    }
+
+    void serve(const Request& req, Response& res) {
+        auto parsed = parse_request(req.method, req.target, req.body);
+        ApiResponse answer;
+        if (const ApiError* e = std::get_if<ApiError>(&parsed)) {
+            answer = error_response(*e);
+        } else if (std::get<ApiRequest>(parsed).endpoint == Endpoint::Events) {
+            stream_events(res);
+            return;
+        } else {
+            answer = api.handle(std::get<ApiRequest>(parsed), req.body);
+        }
+        res.status = answer.status;
+        res.set_content(std::move(answer.body), answer.content_type.c_str());
+    }
+
+    void stream_events(Response& res) {
+        if (streams.fetch_add(1) >= kMaxStreams) {
+            --streams;
+            refuse(res, 503, "too many event streams are open");
+            return;
+        }
+        // A new reader gets what the hub still holds, then what follows.
+        auto last = std::make_shared<std::uint64_t>(0);
+        res.set_chunked_content_provider(
+            "text/event-stream",
+            [this, last](std::size_t, httplib::DataSink& sink) {
+                std::vector<PanelEvent> list = events.wait_after(*last, kStreamIdle);
+                if (events.closed())
+                    return false;
+                std::string text = list.empty() ? ": idle\n\n" : "";
+                for (const PanelEvent& e : list) {
+                    text += event_stream_text(e);
+                    *last = e.id;
+                }
+                return sink.write(text.data(), text.size());
+            },
+            [this](bool) { --streams; });
+    }
+
+    HttpAddress address;
+    std::string token;
+    int bound_port = 0;
+    EventHub events;
+    WebApi api;
+    httplib::Server server;
+    std::atomic<int> streams{0};
+    std::mutex stop_mutex;
+    std::condition_variable stop_changed;
+    bool stopping = false;
+};
+
+WebServer::WebServer(BoardControl& board, std::filesystem::path picture_dir, HttpAddress address)
+    : impl_(std::make_unique<Impl>(board, std::move(picture_dir), std::move(address))) {}
+
+WebServer::~WebServer() {
+    stop();
+}
+
+void WebServer::bind() {
+    const HttpAddress& a = impl_->address;
+    int port = a.port;
+    bool bound = port == 0 ? (port = impl_->server.bind_to_any_port(a.host)) > 0
+                           : impl_->server.bind_to_port(a.host, port);
+    if (!bound)
+        throw DeviceError("cannot listen on " + a.text);
+    impl_->bound_port = port;
+}
+
+int WebServer::port() const {
+    return impl_->bound_port;
+}
+
+std::string WebServer::url() const {
+    std::string url = "http://" + host_port(impl_->address.host, impl_->bound_port) + "/";
+    if (!impl_->token.empty())
+        url += "#token=" + impl_->token;
+    return url;
+}
+
+const std::string& WebServer::token() const {
+    return impl_->token;
+}
+
+void WebServer::run() {
+    std::thread lines([this] {
+        std::unique_lock lock(impl_->stop_mutex);
+        while (!impl_->stop_changed.wait_for(lock, kLinePoll, [&] { return impl_->stopping; })) {
+            lock.unlock();
+            impl_->api.poll_lines();
+            lock.lock();
+        }
+    });
+    bool stopped = false;
+    {
+        std::lock_guard lock(impl_->stop_mutex);
+        stopped = impl_->stopping;
+    }
+    if (!stopped)
+        impl_->server.listen_after_bind();
+    stop();
+    lines.join();
+}
+
+void WebServer::stop() {
+    {
+        std::lock_guard lock(impl_->stop_mutex);
+        impl_->stopping = true;
+    }
+    impl_->stop_changed.notify_all();
+    impl_->events.close();
+    impl_->server.stop();
+}
+
+void serve_panel(BoardControl& board, const std::filesystem::path& picture_dir,
+                 const HttpAddress& http) {
+    // The signals are taken by one thread, which stops the server; the
+    // board's connection then ends as after any subcommand.
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int s : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&signals, s);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &signals, &previous);
+    WebServer server(board, picture_dir, http);
+    server.bind();
+    std::printf("c812ctl serve: the panel is at %s\n", server.url().c_str());
+    if (!server.token().empty())
+        std::printf("c812ctl serve: every API request needs \"Authorization: Bearer %s\"\n",
+                    server.token().c_str());
+    std::printf("c812ctl serve: Ctrl-C ends it\n");
+    std::fflush(stdout);
+    std::atomic<bool> served{false};
+    std::thread waiter([&] {
+        const timespec wait{0, 200'000'000};
+        while (!served.load()) {
+            if (sigtimedwait(&signals, nullptr, &wait) > 0) {
+                server.stop();
+                return;
+            }
+        }
+    });
+    server.run();
+    served.store(true);
+    waiter.join();
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+} // namespace c812::host

@@ -1,0 +1,165 @@
+// The panel API's requests as they come from outside, checked before the
+// board is reached: what each target and body becomes, and the status and
+// message of everything refused (nothing of which reaches the board, since
+// parsing has no board to talk to).
+#include "web_request.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace c812::host {
+namespace {
+
+struct Refusal {
+    const char* method;
+    const char* target;
+    const char* body;
+    int status;
+    const char* message; // a part of the error
+};
+
+const Refusal kRefusals[] = {
+    {"PUT", "/api/settings/brightness-r", R"({"value": 99999})", 400, "-2048..2047"},
+    {"PUT", "/api/settings/brightness-r", R"({"value": "abc"})", 400, "brightness-r"},
+    {"PUT", "/api/settings/brightness-r", R"({"value": 1.5})", 400, "brightness-r"},
+    {"PUT", "/api/settings/brightness-r", R"({"value": null})", 400, "a number, a name"},
+    {"PUT", "/api/settings/brightness-r", R"({"value": [1]})", 400, "a number, a name"},
+    {"PUT", "/api/settings/brightness-r", R"({})", 400, "needs a \"value\""},
+    {"PUT", "/api/settings/brightness-r", R"({"value": 1, "colour": 2})", 400, "unknown field"},
+    {"PUT", "/api/settings/brightness-r", R"({"value": 1, "channel": 2})", 400, "0..1"},
+    {"PUT", "/api/settings/brightness-r", R"({"value": 1, "channel": "1"})", 400, "whole number"},
+    {"PUT", "/api/settings/brightness-r", R"({"value": 1, "output": 0})", 400, "1..2"},
+    {"PUT", "/api/settings/brightness-r", R"([1])", 400, "a JSON object"},
+    {"PUT", "/api/settings/brightness-r", R"({"value": )", 400, "not JSON"},
+    {"PUT", "/api/settings/brightness-r?channel=1", R"({"value": 1})", 400, "query parameter"},
+    {"PUT", "/api/settings/no-such", R"({"value": 1})", 404, "unknown setting"},
+    {"PUT", "/api/settings/signal-id", R"({"value": 1})", 400, "can only be read"},
+    {"PUT", "/api/settings/layout", R"({"value": "mosaic"})", 400, "layout"},
+    {"PUT", "/api/settings/output-format", R"({"value": ""})", 400, "format name"},
+    {"POST", "/api/actions/no-such", "{}", 404, "unknown action"},
+    {"POST", "/api/actions/fade-to-ch2", "{}", 400, "takes an argument"},
+    {"POST", "/api/actions/fade-to-ch2", R"({"argument": 999})", 400, "0..64"},
+    {"POST", "/api/actions/auto-adjust", R"({"argument": 1})", 400, "takes no argument"},
+    {"POST", "/api/upload/firmware", "", 404, "unknown upload"},
+    {"GET", "/api/settings?channel=2", "", 400, "0..1"},
+    {"GET", "/api/settings?channel=0&channel=1", "", 400, "given twice"},
+    {"GET", "/api/settings?colour=1", "", 400, "unknown query parameter"},
+    {"GET", "/api/status?channel=1", "", 400, "unknown query parameter"},
+    {"GET", "/api/settings/freeze", "", 400, "cannot report"},
+    {"GET", "/api/registers/100", "", 400, "0..99"},
+    {"GET", "/api/registers/0x", "", 400, "bank"},
+    {"GET", "/api/i2c/eeprom", "", 404, "hdmi-rx1"},
+    {"GET", "/api/snapshot/3.png", "", 404, "1.png and 2.png"},
+    {"GET", "/api/snapshot/../../etc/passwd", "", 404, "no such endpoint"},
+    {"GET", "/api/settings/%zz", "", 400, "%-escape"},
+    {"GET", "/api/settings?channel=%4", "", 400, "%-escape"},
+    {"GET", "/api/nothing", "", 404, "no such endpoint"},
+    {"GET", "/etc/passwd", "", 404, "no such page"},
+    {"DELETE", "/api/settings/brightness-r", "", 405, "DELETE"},
+    {"GET", "/api/upload/table", "", 404, "no such endpoint"},
+    {"POST", "/api/settings/brightness-r", R"({"value": 1})", 405, "POST"},
+};
+
+TEST(WebRequest, RefusedRequestsSayWhyWithTheirStatus) {
+    for (const Refusal& r : kRefusals) {
+        SCOPED_TRACE(std::string(r.method) + " " + r.target + " " + r.body);
+        auto parsed = parse_request(r.method, r.target, r.body);
+        const ApiError* e = std::get_if<ApiError>(&parsed);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->status, r.status);
+        EXPECT_NE(e->message.find(r.message), std::string::npos) << e->message;
+    }
+}
+
+TEST(WebRequest, AnOutOfRangeValueCarriesItsRange) {
+    auto parsed = parse_request("PUT", "/api/settings/brightness-r", R"({"value": 99999})");
+    EXPECT_EQ(std::get<ApiError>(parsed).range, "-2048..2047");
+}
+
+TEST(WebRequest, ValuesComeInTheToolsUnitsAndNames) {
+    struct Case {
+        const char* name;
+        const char* body;
+        int value;
+        Selection selection;
+    };
+    const Case cases[] = {
+        {"brightness-r", R"({"value": -10, "channel": 1})", -10, {1, 1}},
+        {"brightness-r", R"({"value": "-0x10"})", -16, {0, 1}},
+        {"upside-down", R"({"value": true})", 1, {0, 1}},
+        {"upside-down", R"({"value": "off", "channel": 1})", 0, {1, 1}},
+        {"layout", R"({"value": "sbs"})", 3, {0, 1}},
+        {"timing-hsync", R"({"value": 44, "output": 2})", 44, {0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.body);
+        auto parsed = parse_request("PUT", std::string("/api/settings/") + c.name, c.body);
+        const ApiRequest* r = std::get_if<ApiRequest>(&parsed);
+        ASSERT_NE(r, nullptr) << std::get<ApiError>(parsed).message;
+        EXPECT_EQ(r->endpoint, Endpoint::PutSetting);
+        EXPECT_EQ(r->setting->name, c.name);
+        EXPECT_EQ(r->value, c.value);
+        EXPECT_EQ(r->selection.channel, c.selection.channel);
+        EXPECT_EQ(r->selection.output, c.selection.output);
+    }
+}
+
+TEST(WebRequest, AFormatIsKeptAsGivenForTheBoardsTable) {
+    auto parsed = parse_request("PUT", "/api/settings/output-format",
+                                R"({"value": "1280x720p60", "output": 2})");
+    const ApiRequest& r = std::get<ApiRequest>(parsed);
+    EXPECT_EQ(r.format, "1280x720p60");
+    EXPECT_EQ(r.selection.output, 2);
+}
+
+TEST(WebRequest, EveryEndpointIsReached) {
+    struct Case {
+        const char* method;
+        const char* target;
+        Endpoint endpoint;
+    };
+    const Case cases[] = {
+        {"GET", "/api/status", Endpoint::Status},
+        {"GET", "/api/settings?channel=1&output=2", Endpoint::Settings},
+        {"GET", "/api/settings/brightness-%72?channel=1", Endpoint::GetSetting},
+        {"GET", "/api/actions", Endpoint::Actions},
+        {"POST", "/api/actions/auto-adjust", Endpoint::Action},
+        {"GET", "/api/formats", Endpoint::Formats},
+        {"GET", "/api/registers/0x17", Endpoint::Registers},
+        {"GET", "/api/i2c/hdmi-tx1", Endpoint::I2c},
+        {"POST", "/api/upload/table", Endpoint::Upload},
+        {"GET", "/api/events", Endpoint::Events},
+        {"GET", "/api/snapshot/2.png", Endpoint::Snapshot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        auto parsed = parse_request(c.method, c.target, "");
+        const ApiRequest* r = std::get_if<ApiRequest>(&parsed);
+        ASSERT_NE(r, nullptr) << std::get<ApiError>(parsed).message;
+        EXPECT_EQ(r->endpoint, c.endpoint);
+    }
+    auto bank = std::get<ApiRequest>(parse_request("GET", "/api/registers/0x17", ""));
+    EXPECT_EQ(bank.bank, 0x17);
+    auto picture = std::get<ApiRequest>(parse_request("GET", "/api/snapshot/2.png", ""));
+    EXPECT_EQ(picture.output, 2);
+    auto sel = std::get<ApiRequest>(parse_request("GET", "/api/settings?channel=1&output=2", ""));
+    EXPECT_EQ(sel.selection.channel, 1);
+    EXPECT_EQ(sel.selection.output, 2);
+}
+
+TEST(WebRequest, TheBodyKindIsKnownBeforeTheBodyIsRead) {
+    EXPECT_EQ(body_kind("GET", "/api/status"), BodyKind::None);
+    EXPECT_EQ(body_kind("PUT", "/api/settings/hue"), BodyKind::Json);
+    EXPECT_EQ(body_kind("POST", "/api/actions/auto-adjust"), BodyKind::Json);
+    EXPECT_EQ(body_kind("POST", "/api/upload/table"), BodyKind::Upload);
+}
+
+TEST(WebRequest, ABodyOverItsBoundIsRefused) {
+    std::string body = R"({"value": 1, "pad": ")" + std::string(kMaxJsonBody, ' ') + "\"}";
+    auto parsed = parse_request("PUT", "/api/settings/hue", body);
+    EXPECT_EQ(std::get<ApiError>(parsed).status, 413);
+}
+
+} // namespace
+} // namespace c812::host

@@ -1,0 +1,400 @@
+// The panel's server over HTTP against the built C812A --sim: every
+// endpoint, the board's read-back, several clients at once, and the guards
+// (Host, origin, body type and size, the token away from loopback).
+#include "board_control.h"
+#include "transport.h"
+#include "web_request.h"
+#include "web_server.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace c812::host {
+namespace {
+
+using nlohmann::json;
+
+// A simulated board and the panel's server on a free loopback port (or on
+// another address), serving in a thread of its own.
+class Panel {
+  public:
+    explicit Panel(const std::string& host = "127.0.0.1")
+        : board_(SimulatedBoardOptions{C812A_BINARY, {}, {}, {}}),
+          link_(board_, std::chrono::milliseconds(20000)),
+          control_((link_.wait_for_start(), link_)),
+          server_(control_, board_.work_dir(), HttpAddress{host, 0, host + ":0"}) {
+        server_.bind();
+        thread_ = std::thread([this] { server_.run(); });
+    }
+    ~Panel() {
+        server_.stop();
+        thread_.join();
+    }
+    int port() const { return server_.port(); }
+    const WebServer& server() const { return server_; }
+    httplib::Client client() const {
+        httplib::Client c("127.0.0.1", port());
+        c.set_read_timeout(60, 0);
+        return c;
+    }
+
+  private:
+    SimulatedBoard board_;
+    BoardLink link_;
+    BoardControl control_;
+    WebServer server_;
+    std::thread thread_;
+};
+
+json body_of(const httplib::Result& r) {
+    return json::parse(r->body, nullptr, false);
+}
+
+httplib::Result put(httplib::Client& c, const std::string& name, const json& body,
+                    const httplib::Headers& headers = {}) {
+    return c.Put(("/api/settings/" + name).c_str(), headers, body.dump(), "application/json");
+}
+
+// Bytes sent as they are, for requests the client library would not make;
+// the status of the answer.
+int raw_status(int port, const std::string& request) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    (void)!write(fd, request.data(), request.size());
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n;
+         answer.find("\r\n") == std::string::npos && (n = read(fd, buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(answer.substr(9, 3)) : -1;
+}
+
+class WebServerTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { panel_ = std::make_unique<Panel>(); }
+    static void TearDownTestSuite() { panel_.reset(); }
+    static std::unique_ptr<Panel> panel_;
+};
+std::unique_ptr<Panel> WebServerTest::panel_;
+
+TEST_F(WebServerTest, StatusNamesFirmwareLayoutInputsAndOutputs) {
+    httplib::Client c = panel_->client();
+    auto r = c.Get("/api/status");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    json j = body_of(r);
+    EXPECT_TRUE(j["firmware"].is_string());
+    EXPECT_TRUE(j["layout"].is_string());
+    ASSERT_EQ(j["channels"].size(), 2u);
+    EXPECT_EQ(j["channels"][0]["format"], "1920x1080p60");
+    EXPECT_EQ(j["channels"][0]["field-rate"], 60.0);
+    EXPECT_EQ(j["channels"][1]["format"], "1280x720p60");
+    ASSERT_EQ(j["outputs"].size(), 2u);
+    EXPECT_TRUE(j["outputs"][0]["htotal"].is_number_integer());
+    EXPECT_TRUE(j["pictures"].get<bool>());
+}
+
+TEST_F(WebServerTest, TheListingHoldsEverySettingOnceWithItsRangeAndValue) {
+    httplib::Client c = panel_->client();
+    auto r = c.Get("/api/settings?channel=1&output=2");
+    ASSERT_EQ(r->status, 200) << r->body;
+    json j = body_of(r);
+    EXPECT_EQ(j["channel"], 1);
+    EXPECT_EQ(j["output"], 2);
+    std::vector<std::string> groups;
+    for (const json& g : j["groups"])
+        groups.push_back(g["name"]);
+    EXPECT_EQ(groups, (std::vector<std::string>{"Channel settings", "Output settings",
+                                                "Board settings", "Read-only values"}));
+    std::map<std::string, json> seen;
+    for (const json& g : j["groups"])
+        for (const json& s : g["settings"])
+            EXPECT_TRUE(seen.emplace(s["name"], s).second) << s["name"];
+    EXPECT_EQ(seen.size(), settings().size());
+    const json& b = seen["brightness-r"];
+    EXPECT_EQ(b["type"], "int");
+    EXPECT_EQ(b["min"], -2048);
+    EXPECT_EQ(b["max"], 2047);
+    EXPECT_EQ(b["read-only"], false);
+    EXPECT_EQ(b["access"], "read-write");
+    EXPECT_EQ(b["default"], 0);
+    EXPECT_TRUE(b["value"].is_number_integer());
+    EXPECT_EQ(seen["signal-id"]["read-only"], true);
+    EXPECT_EQ(seen["layout"]["items"][0], "single");
+    EXPECT_TRUE(seen["upside-down"]["value"].is_boolean());
+    EXPECT_TRUE(seen["output-format"]["value"]["name"].is_string());
+}
+
+TEST_F(WebServerTest, ASettingAnswersTheBoardsReadBackForItsChannelAndOutput) {
+    struct Case {
+        const char* name;
+        json value;
+        json selection;
+        json read_back;
+    };
+    const Case cases[] = {
+        {"brightness-r", -10, {{"channel", 1}}, -10},
+        {"upside-down", true, {{"channel", 1}}, true},
+        {"layout", "sbs", json::object(), "sbs"},
+        {"timing-hsync", 44, {{"output", 2}}, 44},
+    };
+    httplib::Client c = panel_->client();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        json body = k.selection;
+        body["value"] = k.value;
+        auto r = put(c, k.name, body);
+        ASSERT_EQ(r->status, 200) << r->body;
+        EXPECT_EQ(body_of(r)["value"], k.read_back);
+        std::string query = "?channel=" + std::to_string(k.selection.value("channel", 0)) +
+                            "&output=" + std::to_string(k.selection.value("output", 1));
+        auto again = c.Get(("/api/settings/" + std::string(k.name) + query).c_str());
+        ASSERT_EQ(again->status, 200) << again->body;
+        EXPECT_EQ(body_of(again)["value"], k.read_back);
+    }
+    auto other = c.Get("/api/settings/brightness-r?channel=0");
+    EXPECT_EQ(body_of(other)["value"], 0);
+    auto format = put(c, "output-format", {{"value", "1280x720p60"}, {"output", 2}});
+    ASSERT_EQ(format->status, 200) << format->body;
+    EXPECT_EQ(body_of(format)["value"]["name"], "1280x720p60");
+}
+
+TEST_F(WebServerTest, ARefusedValueIsA400WithItsRangeAndTheBoardKeepsItsValue) {
+    httplib::Client c = panel_->client();
+    ASSERT_EQ(put(c, "brightness-b", {{"value", 5}})->status, 200);
+    auto r = put(c, "brightness-b", {{"value", 99999}});
+    ASSERT_EQ(r->status, 400);
+    EXPECT_EQ(body_of(r)["range"], "-2048..2047");
+    EXPECT_NE(body_of(r)["error"].get<std::string>().find("99999"), std::string::npos);
+    EXPECT_EQ(put(c, "no-such", {{"value", 1}})->status, 404);
+    auto unknown_format = put(c, "output-format", {{"value", "1x1p1"}});
+    EXPECT_EQ(unknown_format->status, 400);
+    EXPECT_EQ(body_of(c.Get("/api/settings/brightness-b"))["value"], 5);
+}
+
+TEST_F(WebServerTest, ActionsRunAndAnswerTheBoardsLines) {
+    httplib::Client c = panel_->client();
+    auto list = c.Get("/api/actions");
+    ASSERT_EQ(list->status, 200);
+    EXPECT_EQ(body_of(list)["actions"].size(), actions().size());
+    auto r = c.Post("/api/actions/recheck-input", R"({"channel": 1})", "application/json");
+    ASSERT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(body_of(r)["action"], "recheck-input");
+    EXPECT_TRUE(body_of(r)["lines"].is_array());
+    auto fade = c.Post("/api/actions/fade-to-ch2", R"({"argument": 32})", "application/json");
+    EXPECT_EQ(fade->status, 200) << fade->body;
+}
+
+TEST_F(WebServerTest, FormatsAreTheBoardsModeTableRowByRow) {
+    httplib::Client c = panel_->client();
+    auto r = c.Get("/api/formats");
+    ASSERT_EQ(r->status, 200);
+    json rows = body_of(r)["formats"];
+    ASSERT_GT(rows.size(), 10u);
+    bool found = false;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]["row"], i);
+        found = found || rows[i]["name"] == "1920x1080p60";
+    }
+    EXPECT_TRUE(found);
+    EXPECT_TRUE(rows[0]["htotal"].is_number_integer());
+}
+
+TEST_F(WebServerTest, DumpsOfABankAndAnI2cDevice) {
+    httplib::Client c = panel_->client();
+    auto bank = c.Get("/api/registers/0x17");
+    ASSERT_EQ(bank->status, 200) << bank->body;
+    EXPECT_EQ(body_of(bank)["bank"], 0x17);
+    EXPECT_EQ(body_of(bank)["registers"].size(), 128u);
+    EXPECT_TRUE(body_of(bank)["registers"][0x40].is_number_integer());
+    auto device = c.Get("/api/i2c/hdmi-tx1");
+    ASSERT_EQ(device->status, 200) << device->body;
+    EXPECT_EQ(body_of(device)["device"], "hdmi-tx1");
+    EXPECT_EQ(body_of(device)["registers"].size(), 256u);
+    EXPECT_EQ(c.Get("/api/i2c/eeprom")->status, 404);
+}
+
+TEST_F(WebServerTest, AnUploadReportsProgressAndTheVerdictOnTheEventStream) {
+    httplib::Client c = panel_->client();
+    std::ifstream in(C812_MODE_TABLE, std::ios::binary);
+    std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto r = c.Post("/api/upload/table", table, "application/octet-stream");
+    ASSERT_EQ(r->status, 200) << r->body;
+    EXPECT_EQ(body_of(r)["installed"], true);
+    EXPECT_EQ(body_of(r)["bytes"], table.size());
+    EXPECT_EQ(c.Post("/api/upload/table", "", "application/octet-stream")->status, 400);
+    EXPECT_EQ(c.Post("/api/upload/table", table, "application/json")->status, 415);
+
+    // The stream starts with what the server still holds: this upload's events.
+    std::string stream;
+    httplib::Client events = panel_->client();
+    events.Get("/api/events", [&](const char* data, std::size_t n) {
+        stream.append(data, n);
+        return stream.find("event: verdict") == std::string::npos;
+    });
+    EXPECT_NE(stream.find(R"("percent":100)"), std::string::npos) << stream;
+    EXPECT_NE(stream.find(R"("installed":true)"), std::string::npos) << stream;
+}
+
+bool is_png_of(const std::string& png, std::uint32_t width, std::uint32_t height) {
+    auto be32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(png[at]) << 24 |
+                                          static_cast<unsigned char>(png[at + 1]) << 16 |
+                                          static_cast<unsigned char>(png[at + 2]) << 8 |
+                                          static_cast<unsigned char>(png[at + 3]));
+    };
+    return png.size() > 24 && png.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && be32(16) == width &&
+           be32(20) == height;
+}
+
+TEST_F(WebServerTest, PicturesOfTheOutputsFollowTheSettings) {
+    httplib::Client c = panel_->client();
+    ASSERT_EQ(put(c, "layout", {{"value", "single"}})->status, 200);
+    auto before = c.Get("/api/snapshot/1.png");
+    ASSERT_EQ(before->status, 200) << before->body;
+    EXPECT_EQ(before->get_header_value("Content-Type"), "image/png");
+    EXPECT_TRUE(is_png_of(before->body, 1920, 1080));
+    EXPECT_EQ(c.Get("/api/snapshot/2.png")->status, 404);
+    ASSERT_EQ(put(c, "flip", {{"value", true}})->status, 200);
+    auto after = c.Get("/api/snapshot/1.png");
+    ASSERT_EQ(after->status, 200);
+    EXPECT_NE(after->body, before->body);
+    ASSERT_EQ(put(c, "flip", {{"value", false}})->status, 200);
+}
+
+TEST_F(WebServerTest, FourClientsAtOnceEachReadTheirOwnChannelsValue) {
+    constexpr int kClients = 4;
+    constexpr int kRounds = 10;
+    std::vector<std::thread> clients;
+    std::vector<int> wrong(kClients, 0);
+    const char* names[kClients] = {"contrast-r", "contrast-g", "contrast-r", "contrast-g"};
+    for (int k = 0; k < kClients; ++k) {
+        clients.emplace_back([&, k] {
+            httplib::Client c = panel_->client();
+            const int channel = k % 2;
+            for (int i = 0; i < kRounds; ++i) {
+                const int value = 100 + 10 * k + i;
+                auto r = put(c, names[k], {{"value", value}, {"channel", channel}});
+                if (!r || r->status != 200 || body_of(r)["value"] != value)
+                    ++wrong[static_cast<std::size_t>(k)];
+            }
+        });
+    }
+    for (std::thread& t : clients)
+        t.join();
+    EXPECT_EQ(wrong, std::vector<int>(kClients, 0));
+}
+
+TEST_F(WebServerTest, ThePageComesFromTheProgramAndNoPathReachesTheFiles) {
+    httplib::Client c = panel_->client();
+    auto page = c.Get("/");
+    ASSERT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_NE(page->body.find(R"(id="output-1")"), std::string::npos);
+    EXPECT_NE(page->get_header_value("Content-Security-Policy").find("default-src 'self'"),
+              std::string::npos);
+    EXPECT_EQ(c.Get("/panel.js")->get_header_value("Content-Type"),
+              "text/javascript; charset=utf-8");
+    for (const char* path : {"/../../etc/passwd", "/%2e%2e/%2e%2e/etc/passwd", "/api/../panel.js",
+                             "/CMakeLists.txt", "/index.html/"})
+        EXPECT_EQ(raw_status(panel_->port(), std::string("GET ") + path +
+                                                 " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                                 std::to_string(panel_->port()) + "\r\n\r\n"),
+                  404)
+            << path;
+    EXPECT_EQ(c.Post("/", "{}", "application/json")->status, 405);
+}
+
+TEST_F(WebServerTest, RequestsFromElsewhereOrOfTheWrongKindAreRefused) {
+    httplib::Client c = panel_->client();
+    const std::string port = std::to_string(panel_->port());
+    json value = {{"value", 1}};
+    EXPECT_EQ(c.Get("/api/status", {{"Host", "attacker.example:" + port}})->status, 403);
+    EXPECT_EQ(c.Get("/", {{"Host", "attacker.example"}})->status, 403);
+    EXPECT_EQ(c.Get("/api/status", {{"Host", "localhost:" + port}})->status, 200);
+    EXPECT_EQ(put(c, "hue", value, {{"Origin", "http://elsewhere.example"}})->status, 403);
+    EXPECT_EQ(put(c, "hue", value, {{"Origin", "null"}})->status, 403);
+    EXPECT_EQ(put(c, "hue", value, {{"Sec-Fetch-Site", "cross-site"}})->status, 403);
+    EXPECT_EQ(put(c, "hue", value, {{"Origin", "http://127.0.0.1:" + port}})->status, 200);
+    EXPECT_EQ(c.Put("/api/settings/hue", value.dump(), "text/plain")->status, 415);
+    EXPECT_EQ(c.Put("/api/settings/hue", value.dump(), "application/x-www-form-urlencoded")->status,
+              415);
+    EXPECT_EQ(c.Put("/api/settings/hue", value.dump(), "application/json; charset=utf-8")->status,
+              200);
+    std::string big(kMaxJsonBody + 1, ' ');
+    EXPECT_EQ(c.Put("/api/settings/hue", big, "application/json")->status, 413);
+    const std::string head = "Host: 127.0.0.1:" + port + "\r\n";
+    EXPECT_EQ(raw_status(panel_->port(), "POST /api/upload/program HTTP/1.1\r\n" + head +
+                                             "Content-Type: application/octet-stream\r\n"
+                                             "Content-Length: 70000000\r\n\r\n"),
+              413);
+    EXPECT_EQ(raw_status(panel_->port(), "PUT /api/settings/hue HTTP/1.1\r\n" + head +
+                                             "Content-Type: application/json\r\n"
+                                             "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n"),
+              411);
+    EXPECT_EQ(raw_status(panel_->port(), "GET /api/status HTTP/1.1\r\n\r\n"), 403);
+    EXPECT_EQ(c.Get("/api/status")->status, 200);
+}
+
+TEST(WebServerToken, AwayFromLoopbackEveryApiRequestNeedsTheToken) {
+    Panel panel("0.0.0.0");
+    const std::string& token = panel.server().token();
+    ASSERT_EQ(token.size(), 64u);
+    EXPECT_NE(panel.server().url().find("#token=" + token), std::string::npos);
+    httplib::Client c = panel.client();
+    auto none = c.Get("/api/status");
+    EXPECT_EQ(none->status, 401);
+    EXPECT_EQ(none->get_header_value("WWW-Authenticate"), "Bearer");
+    EXPECT_EQ(c.Get("/api/status", {{"Authorization", "Bearer " + std::string(64, '0')}})->status,
+              401);
+    EXPECT_EQ(c.Get("/api/status", {{"Authorization", token}})->status, 401);
+    EXPECT_EQ(put(c, "hue", {{"value", 1}})->status, 401);
+    const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
+    EXPECT_EQ(c.Get("/api/status", auth)->status, 200);
+    EXPECT_EQ(put(c, "hue", {{"value", 1}}, auth)->status, 200);
+    httplib::Headers elsewhere = auth;
+    elsewhere.emplace("Origin", "http://elsewhere.example");
+    EXPECT_EQ(put(c, "hue", {{"value", 1}}, elsewhere)->status, 403);
+    // The page's own files carry no board data and are served without it.
+    EXPECT_EQ(c.Get("/")->status, 200);
+}
+
+TEST(WebServerAddress, AddressesAreParsedAndLoopbackKnown) {
+    std::string error;
+    auto a = parse_http_address("127.0.0.1:8812", error);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->host, "127.0.0.1");
+    EXPECT_EQ(a->port, 8812);
+    auto v6 = parse_http_address("[::1]:9000", error);
+    ASSERT_TRUE(v6);
+    EXPECT_EQ(v6->host, "::1");
+    for (const char* bad : {"8812", ":8812", "127.0.0.1:", "127.0.0.1:70000", "[::1:80", "a:b"}) {
+        EXPECT_FALSE(parse_http_address(bad, error)) << bad;
+        EXPECT_FALSE(error.empty());
+    }
+    for (const char* loop : {"127.0.0.1", "127.1.2.3", "::1", "localhost"})
+        EXPECT_TRUE(is_loopback(loop)) << loop;
+    for (const char* other : {"0.0.0.0", "::", "192.168.1.5", "example.org"})
+        EXPECT_FALSE(is_loopback(other)) << other;
+}
+
+} // namespace
+} // namespace c812::host
