@@ -5,9 +5,7 @@
 // read-back; and the requests the page makes when it loads.
 //
 //   c812_web_bench [READS]        (default 1000)
-#include "board_control.h"
-#include "transport.h"
-#include "web_server.h"
+#include "sim_panel.h"
 
 #include <httplib.h>
 
@@ -17,7 +15,6 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace c812::host {
@@ -47,14 +44,9 @@ void check(const httplib::Result& r, const char* what) {
 }
 
 int bench(int n) {
-    SimulatedBoard board(SimulatedBoardOptions{C812A_BINARY, {}, {}, {}});
-    BoardLink link(board, std::chrono::milliseconds(20000));
-    link.wait_for_start();
-    BoardControl control(link);
-    WebServer server(control, board.work_dir(), HttpAddress{"127.0.0.1", 0, "127.0.0.1:0"});
-    server.bind();
-    std::thread serving([&] { server.run(); });
-    httplib::Client client("127.0.0.1", server.port());
+    test::SimPanel panel(C812A_BINARY);
+    BoardControl& control = panel.board();
+    httplib::Client client("127.0.0.1", panel.port());
     client.set_keep_alive(true);
 
     const Setting* brightness = find_setting("brightness-r");
@@ -91,8 +83,6 @@ int bench(int n) {
     std::printf("%-44s %10.1f\n", "set and read back, host library", library_write);
     std::printf("%-44s %10.1f  (+%.1f)\n", "set and read back, panel API", api_write,
                 api_write - library_write);
-    server.stop();
-    serving.join();
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "web_request.h"
 
+#include "core/link_format.h"
+
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -17,16 +19,6 @@ struct Target {
 
 ApiError error(int status, std::string message, std::string range = {}) {
     return {status, std::move(message), std::move(range)};
-}
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 std::variant<Target, ApiError> split_target(std::string_view target) {
@@ -298,8 +290,8 @@ std::optional<std::string> percent_decode(std::string_view text) {
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        int hi = hex_digit(text[i + 1]);
-        int lo = hex_digit(text[i + 2]);
+        int hi = link::hex_digit(text[i + 1]);
+        int lo = link::hex_digit(text[i + 2]);
         if (hi < 0 || lo < 0)
             return std::nullopt;
         out += static_cast<char>(hi * 16 + lo);

@@ -7,6 +7,7 @@
 //
 // Exit status 1 when a query went unanswered or memory grew.
 #include "app/main_loop.h"
+#include "memory_figures.h"
 #include "support/host_frames.h"
 #include "support/sim_bench.h"
 
@@ -21,9 +22,6 @@
 #include <unistd.h>
 #include <vector>
 
-// Present when the allocator is the sanitizers' one.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
-
 namespace c812::test {
 namespace {
 
@@ -35,22 +33,6 @@ constexpr std::int64_t kInputChangeUs = 20'000'000;
 constexpr long kWarmUpFrames = 1000;
 // Live heap growth allowed between the end of the warm-up and the end.
 constexpr std::size_t kHeapSlackBytes = 64 * 1024;
-
-std::size_t resident_bytes() {
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
-
-std::size_t heap_bytes() {
-    if (__sanitizer_get_current_allocated_bytes != nullptr)
-        return __sanitizer_get_current_allocated_bytes();
-    return mallinfo2().uordblks;
-}
 
 struct Command {
     int group;

@@ -6,9 +6,8 @@
 //   c812_web_soak [REQUESTS_PER_CLIENT]      (default 10000)
 //
 // Exit status 1 when an answer was wrong or memory grew.
-#include "board_control.h"
-#include "transport.h"
-#include "web_server.h"
+#include "memory_figures.h"
+#include "sim_panel.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -18,16 +17,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-// Present when the allocator is the sanitizers' one.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
-
 namespace c812::host {
 namespace {
+
+using test::heap_bytes;
+using test::resident_bytes;
 
 using nlohmann::json;
 
@@ -37,22 +37,6 @@ constexpr int kClients = 4;
 constexpr int kWarmUp = 400;
 // Live heap growth allowed between the end of the warm-up and the end.
 constexpr std::size_t kHeapSlackBytes = 64 * 1024;
-
-std::size_t heap_bytes() {
-    if (__sanitizer_get_current_allocated_bytes != nullptr)
-        return __sanitizer_get_current_allocated_bytes();
-    return mallinfo2().uordblks;
-}
-
-std::size_t resident_bytes() {
-    long pages = 0, resident = 0;
-    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-}
 
 struct Tally {
     std::atomic<long> requests{0};
@@ -133,25 +117,18 @@ void run_clients(int port, int requests, Tally& tally) {
 int soak(int requests) {
     // One arena for every thread, so the main arena's figures are the heap's.
     mallopt(M_ARENA_MAX, 1);
-    SimulatedBoard board(SimulatedBoardOptions{C812A_BINARY, {}, {}, {}});
-    BoardLink link(board, std::chrono::milliseconds(20000));
-    link.wait_for_start();
-    BoardControl control(link);
-    WebServer server(control, board.work_dir(), HttpAddress{"127.0.0.1", 0, "127.0.0.1:0"});
-    server.bind();
-    std::thread serving([&] { server.run(); });
-
+    std::optional<test::SimPanel> panel(std::in_place, C812A_BINARY);
+    const int port = panel->port();
     Tally tally;
-    run_clients(server.port(), kWarmUp, tally);
+    run_clients(port, kWarmUp, tally);
     const std::size_t heap_before = heap_bytes();
     const std::size_t rss_before = resident_bytes();
     auto start = std::chrono::steady_clock::now();
-    run_clients(server.port(), requests, tally);
+    run_clients(port, requests, tally);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     const std::size_t heap_after = heap_bytes();
     const std::size_t rss_after = resident_bytes();
-    server.stop();
-    serving.join();
+    panel.reset();
 
     const long measured = static_cast<long>(kClients) * requests;
     std::printf("web soak: %d clients x %d requests (after %d each to warm up) in %.1f s, "

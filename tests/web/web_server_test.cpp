@@ -1,10 +1,8 @@
 // The panel's server over HTTP against the built C812A --sim: every
 // endpoint, the board's read-back, several clients at once, and the guards
 // (Host, origin, body type and size, the token away from loopback).
-#include "board_control.h"
-#include "transport.h"
+#include "sim_panel.h"
 #include "web_request.h"
-#include "web_server.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -24,36 +22,15 @@ namespace {
 
 using nlohmann::json;
 
-// A simulated board and the panel's server on a free loopback port (or on
-// another address), serving in a thread of its own.
-class Panel {
+// The panel on a simulated board, and a client to it.
+class Panel : public test::SimPanel {
   public:
-    explicit Panel(const std::string& host = "127.0.0.1")
-        : board_(SimulatedBoardOptions{C812A_BINARY, {}, {}, {}}),
-          link_(board_, std::chrono::milliseconds(20000)),
-          control_((link_.wait_for_start(), link_)),
-          server_(control_, board_.work_dir(), HttpAddress{host, 0, host + ":0"}) {
-        server_.bind();
-        thread_ = std::thread([this] { server_.run(); });
-    }
-    ~Panel() {
-        server_.stop();
-        thread_.join();
-    }
-    int port() const { return server_.port(); }
-    const WebServer& server() const { return server_; }
+    explicit Panel(const std::string& host = "127.0.0.1") : SimPanel(C812A_BINARY, host) {}
     httplib::Client client() const {
         httplib::Client c("127.0.0.1", port());
         c.set_read_timeout(60, 0);
         return c;
     }
-
-  private:
-    SimulatedBoard board_;
-    BoardLink link_;
-    BoardControl control_;
-    WebServer server_;
-    std::thread thread_;
 };
 
 json body_of(const httplib::Result& r) {
@@ -273,11 +250,17 @@ TEST_F(WebServerTest, PicturesOfTheOutputsFollowTheSettings) {
     EXPECT_EQ(before->get_header_value("Content-Type"), "image/png");
     EXPECT_TRUE(is_png_of(before->body, 1920, 1080));
     EXPECT_EQ(c.Get("/api/snapshot/2.png")->status, 404);
-    ASSERT_EQ(put(c, "flip", {{"value", true}})->status, 200);
-    auto after = c.Get("/api/snapshot/1.png");
-    ASSERT_EQ(after->status, 200);
-    EXPECT_NE(after->body, before->body);
-    ASSERT_EQ(put(c, "flip", {{"value", false}})->status, 200);
+    for (const char* name : {"hue", "flip"}) {
+        SCOPED_TRACE(name);
+        const json changed = std::string(name) == "hue" ? json(90) : json(true);
+        const json back = std::string(name) == "hue" ? json(0) : json(false);
+        ASSERT_EQ(put(c, name, {{"value", changed}})->status, 200);
+        auto after = c.Get("/api/snapshot/1.png");
+        ASSERT_EQ(after->status, 200);
+        EXPECT_TRUE(is_png_of(after->body, 1920, 1080));
+        EXPECT_NE(after->body, before->body);
+        ASSERT_EQ(put(c, name, {{"value", back}})->status, 200);
+    }
 }
 
 TEST_F(WebServerTest, FourClientsAtOnceEachReadTheirOwnChannelsValue) {

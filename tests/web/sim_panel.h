@@ -1,0 +1,35 @@
+// The panel's server on a simulated board, for tests, the soak and the
+// benchmark: C812A --sim (the built one) on a pseudo-terminal, the host
+// library on it, and c812ctl serve's server on a free port of host,
+// serving in a thread of its own until the object goes.
+#pragma once
+
+#include "board_control.h"
+#include "transport.h"
+#include "web_server.h"
+
+#include <string>
+#include <thread>
+
+namespace c812::test {
+
+class SimPanel {
+  public:
+    SimPanel(const std::string& board_program, const std::string& host = "127.0.0.1");
+    ~SimPanel();
+    SimPanel(const SimPanel&) = delete;
+    SimPanel& operator=(const SimPanel&) = delete;
+
+    int port() const { return server_.port(); }
+    const host::WebServer& server() const { return server_; }
+    host::BoardControl& board() { return control_; }
+
+  private:
+    host::SimulatedBoard board_;
+    host::BoardLink link_;
+    host::BoardControl control_;
+    host::WebServer server_;
+    std::thread thread_;
+};
+
+} // namespace c812::test
