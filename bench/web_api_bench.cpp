@@ -1,11 +1,13 @@
 // What the panel's API adds to a setting read: 1000 reads of brightness-r
 // through the host library on one connection (what c812ctl get does once
-// connected) against 1000 reads through the panel's HTTP API on the same
-// board, a client keeping its connection; likewise 1000 writes with their
-// read-back; and the requests the page makes when it loads.
+// connected) against 1000 reads through the panel's HTTP API on a second
+// simulated board, a client keeping its connection; likewise 1000 writes
+// with their read-back; and the requests the page makes when it loads.
 //
 //   c812_web_bench [READS]        (default 1000)
+#include "board_control.h"
 #include "sim_panel.h"
+#include "transport.h"
 
 #include <httplib.h>
 
@@ -44,15 +46,19 @@ void check(const httplib::Result& r, const char* what) {
 }
 
 int bench(int n) {
+    // The library's reads go to a board of their own: the server polls its
+    // board for lines, and only its own queue may take turns on that link.
+    SimulatedBoard board(SimulatedBoardOptions{C812A_BINARY, {}, {}, {}});
+    BoardLink link(board, std::chrono::milliseconds(20000));
+    link.wait_for_start();
+    BoardControl control(link);
     test::SimPanel panel(C812A_BINARY);
-    BoardControl& control = panel.board();
     httplib::Client client("127.0.0.1", panel.port());
     client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
 
     const Setting* brightness = find_setting("brightness-r");
     const Selection channel1{1, 1};
-    // The server is idle between the library's reads: both paths see the
-    // same board, one request at a time.
     double library_read = per_call_us(n, [&] { control.get({brightness}, channel1); });
     double api_read = per_call_us(
         n, [&] { check(client.Get("/api/settings/brightness-r?channel=1"), "GET brightness-r"); });

@@ -38,7 +38,7 @@ std::string value_kind(const CliOption& o) {
                                                                           : "any";
     if (kind == "words")
         for (long v = o.range->first; v <= o.range->second; ++v)
-            kind += " " + std::to_string(v);
+            kind.append(" ").append(std::to_string(v));
     // An optional value is taken only after "=": a word of its own is the next argument.
     return o.value_optional ? "flag=" + kind : kind;
 }

@@ -172,10 +172,10 @@ std::string query_table_text() {
         if (!s.readable())
             continue;
         const bool indexed = s.layout == Layout::Indexed || s.query_b4 != 0;
-        rows.push_back(
-            {s.group, s.query_function, indexed ? s.query_b4 : -1,
-             layout_text(s.layout) + (s.is_signed ? " signed" : ""),
-             "`" + std::string(s.name) + "`" + (s.read_clears ? " (read clears it)" : "")});
+        rows.push_back({s.group, s.query_function, indexed ? s.query_b4 : -1,
+                        layout_text(s.layout) + (s.is_signed ? " signed" : ""),
+                        std::string("`").append(s.name).append("`").append(
+                            s.read_clears ? " (read clears it)" : "")});
     }
     rows.push_back({proto::kSystem, proto::kRegisterRead, -1, "B",
                     "chip register b5 of bank b4, no channel offset (`reg read`)"});

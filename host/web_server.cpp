@@ -128,6 +128,8 @@ struct WebServer::Impl {
         if (!is_loopback(address.host))
             token = random_token();
         server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+        // A small answer would otherwise wait for the client's delayed acknowledgement.
+        server.set_tcp_nodelay(true);
         server.set_payload_max_length(kMaxUploadSize);
         server.set_default_headers(
             {{"Cache-Control", "no-store"},

@@ -26,6 +26,11 @@ void append(void* context, void* data, int size) {
 } // namespace
 
 std::string write_png(const std::string& path, const Image& image) {
+    // Pictures of the simulated outputs are mostly columns of equal colour:
+    // the "up" filter with a shorter match search encodes them in about
+    // two thirds of the time of the encoder's defaults, a few per cent larger.
+    stbi_write_force_png_filter = 2;
+    stbi_write_png_compression_level = 4;
     std::string bytes;
     if (image.width <= 0 || image.height <= 0 ||
         stbi_write_png_to_func(append, &bytes, image.width, image.height, 3, image.rgb.data(),

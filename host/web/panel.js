@@ -439,7 +439,8 @@ async function start() {
   await loadSettings();
   await loadActions();
   await refreshPictures();
-  document.body.dataset.ready = 'true';
+  // The time the panel took to fill, for the browser test's figure.
+  document.body.dataset.ready = String(Math.round(performance.now()));
   setInterval(() => { if (!document.hidden) refreshStatus(); }, 5000);
 }
 

@@ -96,11 +96,10 @@ def main():
         driver.set_script_timeout(BOUND_S)
         wait = WebDriverWait(driver, BOUND_S)
         driver.get(url)
-        wait.until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready"))
-        load_ms = driver.execute_script(
-            "const n = performance.getEntriesByType('navigation')[0];"
-            "return [n.domContentLoadedEventEnd, performance.now()];")
-        print(f"page: DOM ready {load_ms[0]:.0f} ms, panel filled {load_ms[1]:.0f} ms after navigation")
+        filled_ms = wait.until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready"))
+        dom_ms = driver.execute_script(
+            "return performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd;")
+        print(f"page: DOM ready {dom_ms:.0f} ms, panel filled {filled_ms} ms after navigation")
 
         def text_of(css):
             # The page redraws the status as it refreshes it.

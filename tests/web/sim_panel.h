@@ -22,7 +22,6 @@ class SimPanel {
 
     int port() const { return server_.port(); }
     const host::WebServer& server() const { return server_; }
-    host::BoardControl& board() { return control_; }
 
   private:
     host::SimulatedBoard board_;
