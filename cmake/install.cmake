@@ -31,7 +31,8 @@ if(NOT CMAKE_CROSSCOMPILING)
   install(FILES ${C812_PAGES}/c812ctl.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
   install(FILES ${C812_PAGES}/c812ctl
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT tool)
-  install(FILES README.md docs/host-tool.md docs/upload.md docs/protocol.md
+  install(FILES README.md docs/host-tool.md docs/upload.md docs/protocol.md docs/web-panel.md
+              docs/web-panel.png
           DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tool)
 else()
   install(TARGETS C812A RUNTIME DESTINATION . COMPONENT board)

@@ -26,7 +26,7 @@ inline constexpr ExitStatus kExitStatuses[] = {
     {kRefused, "a value, file or request was refused: not a number, out of range, unknown name, "
                "a file that cannot be read or is above the board's 64 MiB limit, a setting the "
                "board kept at another value, a console request the board refused, an upload "
-               "the board refused (its lines are shown)"},
+               "the board refused (its lines are shown), a snapshot the board did not write"},
     {kNoReply, "no reply: the board did not answer within --timeout of a request (also a lost "
                "upload acknowledgement)"},
     {kNoDevice, "no device: the port cannot be opened, or the simulated board cannot be started"},
