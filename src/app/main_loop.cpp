@@ -75,7 +75,7 @@ bool poll_change_bits(int channel) {
         return false;
     }
     g.os.clock->sleep_us(kSettleUs);
-    status_of(channel) = static_cast<std::uint8_t>(check_input(channel));
+    status_of(channel) = static_cast<std::uint8_t>(check_input_on_change(channel));
     clear_change_bit(event);
     if (read_C812(kInputChangeStatus, 0) & partner)
         clear_change_bit(partner);

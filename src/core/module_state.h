@@ -52,8 +52,8 @@ struct ModeTableState {
 struct InputCheckState {
     int HDMI_IN_1_Htotal_Buffer, HDMI_IN_2_Htotal_Buffer;
     int HDMI_IN_1_Change, HDMI_IN_2_Change;
-    // Per channel: the further input (2 or 3) its last identification
-    // measured, -1 for none, and what that input's status read then.
+    // Per channel: the further input (2 or 3) selected at its last
+    // identification, -1 for none, and what the channel saw of it then.
     int further_identified[2] = {-1, -1};
     int further_status[2] = {-1, -1};
 };

@@ -16,6 +16,8 @@ constexpr int kMasterClockMode = 0x8000;
 constexpr int kRateMeasureControl = 0x071201;
 constexpr int kFurtherInputStatus = 0x180A02;
 constexpr int kFurtherInputFormat = 0x180801;
+// A further input the channel's front end does not take (no status reads -2).
+constexpr int kNotRouted = -2;
 
 constexpr int kRateSamples = 5;
 // Measured rates this close to 59.94 Hz are taken as exactly 59.94 Hz.
@@ -118,17 +120,29 @@ int GetInputFormat_ID(int channel) {
     return id;
 }
 
+namespace {
+
+// What the channel can see of the further input it selects: its status
+// while its front end takes that input, else kNotRouted (the other channel
+// holds the one further-input path, or the build that routes it is to come).
+int further_status_of(int channel) {
+    const bool routed = routed_input(channel) == selected_input(channel_index(channel));
+    return routed ? further_input_status() : kNotRouted;
+}
+
+} // namespace
+
 int check_input(int channel) {
     int c = channel_index(channel);
     if (g.PM_FREEZE[c] != 0)
         return 0;
     if (further_input_selected(c)) {
-        int status = further_input_status();
+        int status = further_status_of(channel);
         // Nothing to show and nothing shown.
         if (status == -1 && g.PM_SIGMODE[c] == -1)
             return 0;
         // The signal ID is a measured row, never the status: compare the status
-        // with what it read when the channel was identified through this input.
+        // with what it read when the channel was last identified.
         bool same = g.further_identified[c] == selected_input(c) && g.further_status[c] == status;
         return same ? 0 : 1;
     }
@@ -168,13 +182,21 @@ int further_input_status() {
     return (read_C812(kFurtherInputFormat, 0) & 0x01) ? 2 : 0;
 }
 
+int check_input_on_change(int channel) {
+    int result = check_input(channel);
+    int c = channel_index(channel);
+    // The status tells only presence and family: a change the chip saw on
+    // the front end of a further input is taken as one.
+    if (result == 0 && further_input_selected(c) && g.PM_FREEZE[c] == 0)
+        return 1;
+    return result;
+}
+
 void note_further_input(int channel) {
     int c = channel_index(channel);
-    int selection = selected_input(c);
-    // Before its front end is routed, an identification measures the port it had.
-    bool through = further_input_selected(c) && routed_input(channel) == selection;
-    g.further_identified[c] = through ? selection : -1;
-    g.further_status[c] = through ? further_input_status() : -1;
+    bool further = further_input_selected(c);
+    g.further_identified[c] = further ? selected_input(c) : -1;
+    g.further_status[c] = further ? further_status_of(channel) : -1;
 }
 
 void Video_Input_Variable_Init() {

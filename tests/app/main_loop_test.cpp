@@ -122,14 +122,16 @@ TEST_F(ChangeBitsTest, TheTickReleasesBothLocksAndChecksBothChannels) {
     g.Time_Up = 1;
     g.Lock_Check_Input_1 = g.Lock_Check_Input_2 = 1;
     g.PM_FREEZE[1] = 0;
-    g.PM_SEL_INPUT_SUB = 2; // the status check of a further input: one read per check
+    // The check of a further input channel 1's front end does not take: one
+    // read of the routing per check.
+    g.PM_SEL_INPUT_SUB = 2;
     main_loop_pass(last_id);
     auto trace = take_trace();
     ASSERT_GE(trace.size(), 7u);
     EXPECT_THAT(std::vector(trace.begin(), trace.begin() + 7),
                 ElementsAre("S 17", "W 17 78 4 00000040", "W 17 78 4 00000010",
-                            "W 17 78 4 00000020", "W 17 78 4 00000080", "S 18",
-                            "R 18 0A 2 00000000"));
+                            "W 17 78 4 00000020", "W 17 78 4 00000080", "S 00",
+                            "R 00 01 2 00000000"));
     EXPECT_EQ(g.Time_Up, 0);
     EXPECT_EQ(g.Lock_Check_Input_1, 0);
     EXPECT_EQ(g.Lock_Check_Input_2, 0);
@@ -414,9 +416,14 @@ TEST_F(FurtherInputLoopTest, ASteadySignalIsIdentifiedOnceAndKeepsTheHostsChoice
     EXPECT_EQ(g.InputFormat_Changed[0], 0);
     EXPECT_EQ(identifications(), 0);
 
-    // Another format of the same family leaves the status as it was.
+    // Another format of the same family leaves the status as it was, but the
+    // chip flags the change on the front end: identified again.
     board->set_input(2, sim::builtin_timing("1920x1080i50"));
     run_for(3000000);
+    EXPECT_EQ(identifications(), 1);
+    EXPECT_EQ(g.PI_ACT_VW[0], 540);
+    console.send(":TOVC02000000801801000000\n");
+    run_for(5000000);
     EXPECT_EQ(identifications(), 0);
     EXPECT_EQ(g.PM_TNR[0], 1);
 
@@ -433,6 +440,24 @@ TEST_F(FurtherInputLoopTest, ASteadySignalIsIdentifiedOnceAndKeepsTheHostsChoice
     EXPECT_EQ(g.PM_SIGMODE[0], -1);
     run_for(5000000);
     EXPECT_EQ(identifications(), 0) << "no signal stays no signal";
+}
+
+TEST_F(FurtherInputLoopTest, AFurtherInputThatCannotBeRoutedIsNotIdentifiedAgainAndAgain) {
+    // Channel 0 holds the one further-input path on input 2; channel 1
+    // selects input 3, which the path cannot give it as well.
+    start("input.2 = 720x576i50\ninput.3 = 720x480i59.94\n");
+    select_further_input(2);
+    console.send(":TOVC020000006B0801000000\n");
+    console.send(":TOVC020000006B0203000000\n");
+    console.send(":TOVC02000000730201000000\n");
+    run_for(3000000);
+    take_trace();
+    run_for(7000000); // three ticks
+    std::vector<std::string> t = take_trace();
+    EXPECT_EQ(std::count(t.begin(), t.end(), "W 12 0A 2 00008000"), 0)
+        << "channel 1 identified again";
+    EXPECT_EQ(std::count(t.begin(), t.end(), "W 07 0A 2 00008000"), 0)
+        << "channel 0 identified again";
 }
 
 TEST_F(FurtherInputLoopTest, ASignalOnlyOnPort3IsIdentified) {

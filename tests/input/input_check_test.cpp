@@ -302,34 +302,42 @@ TEST_F(InputCheckTest, AFrozenChannelIsNeverAChangeAndNotMeasured) {
     EXPECT_EQ(g.HTotal_Buf[1], 0);
 }
 
-// The status check of a further input against what its status read when the
-// channel was last identified. At that identification the channel's front end
-// took `routed` (its memory control byte, and bank 0x18 register 0x4A).
+// The status check of a further input against what the channel saw of it
+// when it was last identified. At that identification the channel's front
+// end took `routed` (its memory control byte, and bank 0x18 register 0x4A),
+// at the check `routed_now`.
 struct FurtherCase {
     const char* name;
     int selected, routed;
     bool present_then;
     std::uint32_t format_then;
     int sigmode;
-    int selected_now;
+    int selected_now, routed_now;
     bool present_now;
     std::uint32_t format_now;
     int result;
 };
 
 const FurtherCase kFurtherCases[] = {
-    {"SteadySignal", 2, 2, true, 1, 37, 2, true, 1, 0},
-    {"SteadySignalOnInput3", 3, 3, true, 0, 36, 3, true, 0, 0},
-    {"OnlyBit0IsTheFamily", 2, 2, true, 1, 37, 2, true, 0xFF, 0},
-    {"FamilyChanges", 2, 2, true, 1, 37, 2, true, 0, 1},
-    {"SignalLost", 2, 2, true, 0, 36, 2, false, 0, 1},
-    {"SignalFound", 2, 2, false, 0, -1, 2, true, 0, 1},
-    {"StillNothing", 2, 2, false, 0, -1, 2, false, 0, 0},
-    {"OtherFurtherInputSelectedSince", 2, 2, true, 1, 37, 3, true, 1, 1},
-    {"IdentifiedBeforeTheFrontEndTookIt", 2, 0, true, 1, 0, 2, true, 1, 1},
-    {"FrontEndOnTheOtherFurtherInput", 3, 2, true, 1, 37, 3, true, 1, 1},
+    {"SteadySignal", 2, 2, true, 1, 37, 2, 2, true, 1, 0},
+    {"SteadySignalOnInput3", 3, 3, true, 0, 36, 3, 3, true, 0, 0},
+    {"OnlyBit0IsTheFamily", 2, 2, true, 1, 37, 2, 2, true, 0xFF, 0},
+    {"FamilyChanges", 2, 2, true, 1, 37, 2, 2, true, 0, 1},
+    {"SignalLost", 2, 2, true, 0, 36, 2, 2, false, 0, 1},
+    {"SignalFound", 2, 2, false, 0, -1, 2, 2, true, 0, 1},
+    {"StillNothing", 2, 2, false, 0, -1, 2, 2, false, 0, 0},
+    {"OtherFurtherInputSelectedSince", 2, 2, true, 1, 37, 3, 3, true, 1, 1},
+    // Identified through the port it still took: settled until the build
+    // that routes the further input, then identified through it.
+    {"FrontEndNotYetOnIt", 2, 0, true, 1, 11, 2, 0, true, 1, 0},
+    {"FrontEndTookItSince", 2, 0, true, 1, 11, 2, 2, true, 1, 1},
+    {"FrontEndTookItSinceWithNoSignalThere", 2, 0, true, 1, 11, 2, 2, false, 0, 1},
+    // The other channel holds the one further-input path: nothing to see
+    // until that changes.
+    {"PathHeldByTheOtherFurtherInput", 3, 2, true, 1, 37, 3, 2, true, 1, 0},
+    {"PathGivenBack", 3, 2, true, 1, 37, 3, 3, true, 1, 1},
     // Nothing shown and nothing to show, whatever was identified before.
-    {"NothingAfterAnotherPort", 0, 0, false, 0, -1, 2, false, 0, 0},
+    {"NothingAfterAnotherPort", 0, 0, false, 0, -1, 2, 2, false, 0, 0},
 };
 
 class FurtherInputTest : public InputCheckTest, public ::testing::WithParamInterface<FurtherCase> {
@@ -361,6 +369,7 @@ TEST_P(FurtherInputTest, IsAChangeWhenItsStatusDiffersFromTheLastIdentification)
         note_further_input(channel);
         g.PM_SIGMODE[channel] = c.sigmode;
         select(channel, c.selected_now);
+        route(channel, c.routed_now);
         further_present = c.present_now;
         further_format = c.format_now;
         take_trace();
