@@ -10,6 +10,9 @@ const state = {
   formats: [],
   layout: null,
   pictures: false,
+  // The server run the events came from (its ids are RUN-N) and the last N
+  // seen: a restarted server counts from 1 again.
+  eventRun: '',
   lastEvent: 0,
   pictureTimer: 0,
   pictureUrls: {},
@@ -356,16 +359,24 @@ function appendLog(line) {
 }
 
 function handleEvent(block) {
-  let id = 0;
+  let id = '';
   let type = 'message';
   let data = '';
   for (const line of block.split('\n')) {
-    if (line.startsWith('id: ')) id = Number(line.slice(4));
+    if (line.startsWith('id: ')) id = line.slice(4);
     else if (line.startsWith('event: ')) type = line.slice(7);
     else if (line.startsWith('data: ')) data += line.slice(6);
   }
-  if (!data || id <= state.lastEvent) return;
-  state.lastEvent = id;
+  const dash = id.lastIndexOf('-');
+  const run = id.slice(0, dash);
+  const n = Number(id.slice(dash + 1));
+  if (!data || dash < 0) return;
+  if (run !== state.eventRun) {
+    state.eventRun = run;
+    state.lastEvent = 0;
+  }
+  if (n <= state.lastEvent) return;
+  state.lastEvent = n;
   const e = JSON.parse(data);
   if (type === 'line') appendLog(e.text);
   else if (type === 'progress') showProgress(e);
