@@ -123,9 +123,11 @@ void Set_Histogram(int on) {
 }
 
 void histogram_left_dual_output() {
-    if (g.PM_DIS_HISTOGRAM[0] == 0 || g.PM_DIS_HISTOGRAM[1] == 0)
+    // Outside dual output the bars are drawn on plane 0, where channel 0's
+    // already were: channel 1's move there, and of two the selected one's stays.
+    if (g.PM_DIS_HISTOGRAM[1] == 0)
         return;
-    show_one_histogram(channel_index(g.PM_CHANNEL));
+    show_one_histogram(g.PM_DIS_HISTOGRAM[0] != 0 ? channel_index(g.PM_CHANNEL) : 1);
     reset_pm_HIST_Buf();
 }
 
