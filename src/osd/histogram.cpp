@@ -19,8 +19,6 @@ constexpr int kFullScale = 256;
 constexpr int kEvenBarColour = 252;
 constexpr int kOddBarColour = 249;
 constexpr int kUnknownWidth = 255;
-constexpr int kDualOutputMode = 5;
-constexpr int kPreprocessingMode = 4;
 
 int* last_widths(int bar) {
     int* const bars[kHistogramBars] = {g.pm_HIST0_Buf, g.pm_HIST1_Buf, g.pm_HIST2_Buf,
