@@ -19,7 +19,40 @@ std::size_t field_index(std::string_view name) {
     return fields.size();
 }
 
+constexpr std::string_view kSnapshotPrefix = "snapshot: ";
+constexpr std::string_view kSnapshotWrote = "wrote ";
+constexpr std::string_view kSnapshotFailed = "cannot write ";
+
 } // namespace
+
+std::string SnapshotResult::reason() const {
+    std::string text = refused;
+    for (const auto& [file, why] : failed)
+        text += (text.empty() ? "" : "; ") + std::string(kSnapshotFailed) + file + ": " + why;
+    return text;
+}
+
+SnapshotResult read_snapshot_answer(const std::vector<std::string>& lines) {
+    SnapshotResult result;
+    for (std::string_view line : lines) {
+        if (line.substr(0, kSnapshotPrefix.size()) != kSnapshotPrefix)
+            continue;
+        line.remove_prefix(kSnapshotPrefix.size());
+        // The reason is the system's error text, which holds no ": "; a file
+        // name may.
+        const std::size_t colon = line.rfind(": ");
+        if (line.substr(0, kSnapshotWrote.size()) == kSnapshotWrote)
+            result.written.emplace_back(line.substr(kSnapshotWrote.size()));
+        else if (line.substr(0, kSnapshotFailed.size()) == kSnapshotFailed &&
+                 colon != std::string_view::npos && colon > kSnapshotFailed.size())
+            result.failed.emplace_back(
+                line.substr(kSnapshotFailed.size(), colon - kSnapshotFailed.size()),
+                line.substr(colon + 2));
+        else
+            result.refused = line;
+    }
+    return result;
+}
 
 int ModeRow::field(std::string_view name) const {
     std::size_t i = field_index(name);
@@ -223,6 +256,10 @@ std::string BoardControl::format_name(int row) {
             return r.name();
     }
     return {};
+}
+
+SnapshotResult BoardControl::snapshot(const std::string& path) {
+    return read_snapshot_answer(link_.exchange({"snapshot " + path}).lines);
 }
 
 } // namespace c812::host

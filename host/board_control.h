@@ -63,6 +63,23 @@ struct BoardStatus {
     std::vector<OutputStatus> outputs;   // 1 and 2
 };
 
+// What the simulated board made of a snapshot: the picture files it wrote,
+// each file it could not write with its reason, or its reason for taking no
+// picture at all. A file it does not name belongs to an output that is not
+// running.
+struct SnapshotResult {
+    std::vector<std::string> written;
+    std::vector<std::pair<std::string, std::string>> failed; // file, reason
+    std::string refused;
+
+    // Why no file was written, in the board's words; empty when it said nothing.
+    std::string reason() const;
+};
+
+// The board's answer lines to a snapshot: "snapshot: wrote FILE",
+// "snapshot: cannot write FILE: REASON" or "snapshot: REASON".
+SnapshotResult read_snapshot_answer(const std::vector<std::string>& lines);
+
 class BoardControl {
   public:
     explicit BoardControl(BoardLink& link) : link_(link) {}
@@ -88,6 +105,10 @@ class BoardControl {
     // A format given as a row number or by name.
     std::optional<int> find_format(std::string_view text);
     std::string format_name(int row);
+
+    // Pictures of the outputs as path (output 2's with "-2" before ".png");
+    // only the simulated board takes them, from its own working directory.
+    SnapshotResult snapshot(const std::string& path);
 
   private:
     void select_for_set(Scope scope, const Selection& selection);

@@ -835,10 +835,6 @@ void add_upload(Tool& t) {
 
 // --- snapshot, raw, reference ----------------------------------------------
 
-// The board's answer lines to a snapshot: "snapshot: wrote FILE" for each
-// file, any other "snapshot: " line is its reason for writing none.
-constexpr std::string_view kSnapshotPrefix = "snapshot: ";
-constexpr std::string_view kSnapshotWrote = "snapshot: wrote ";
 // The board's line buffer: a longer line would be split.
 constexpr std::size_t kConsoleLine = 207;
 
@@ -852,29 +848,20 @@ void add_snapshot(Tool& t) {
         std::string path = (*args)[0];
         if (t.o.sim)
             path = std::filesystem::absolute(path).lexically_normal().string();
-        const std::string line = "snapshot " + path;
-        if (line.size() > kConsoleLine)
+        if (("snapshot " + path).size() > kConsoleLine)
             throw Refused("snapshot: the path " + path + " is longer than the board's line takes");
-        if (line.find_first_of("\r\n") != std::string::npos)
+        if (path.find_first_of("\r\n") != std::string::npos)
             throw Refused("snapshot: the path holds a line end");
-        return Step([&t, line](Connection& c) {
-            Received r = c.link().exchange({line});
-            std::vector<std::string> written;
-            std::string reason;
-            for (const std::string& l : r.lines) {
-                if (l.rfind(kSnapshotWrote, 0) == 0)
-                    written.push_back(l.substr(kSnapshotWrote.size()));
-                else if (l.rfind(kSnapshotPrefix, 0) == 0)
-                    reason = l.substr(kSnapshotPrefix.size());
-            }
-            if (written.empty())
+        return Step([&t, path](Connection& c) {
+            SnapshotResult r = c.board().snapshot(path);
+            if (r.written.empty())
                 throw Refused("the board wrote no picture: " +
-                              (reason.empty() ? std::string("it gave no answer") : reason));
+                              (r.reason().empty() ? std::string("it gave no answer") : r.reason()));
             if (!t.o.json) {
-                for (const std::string& f : written)
+                for (const std::string& f : r.written)
                     std::printf("wrote %s\n", f.c_str());
             }
-            return ordered_json{{"files", written}};
+            return ordered_json{{"files", r.written}};
         });
     });
 }

@@ -191,22 +191,27 @@ ApiResponse WebApi::upload_file(const UploadKind& kind, std::string_view file) {
 ApiResponse WebApi::snapshot(int output) {
     if (picture_dir_.empty())
         return json_response(404, error_json("pictures need the simulated board (--sim)"));
-    const std::filesystem::path files[2] = {picture_dir_ / kPictureFile,
-                                            picture_dir_ / kPictureFile2};
-    std::error_code ignored;
-    for (const auto& f : files)
-        std::filesystem::remove(f, ignored);
-    Received r = board_.link().exchange({std::string("snapshot ") + kPictureFile});
-    for (const std::string& line : r.lines) {
-        if (line.rfind("snapshot: ", 0) == 0 && line.rfind("snapshot: wrote", 0) != 0)
-            return json_response(409, error_json("the board: " + line));
+    const std::string file = output == 1 ? kPictureFile : kPictureFile2;
+    const SnapshotResult r = board_.snapshot(kPictureFile);
+    const std::string name = "output " + std::to_string(output);
+    if (std::find(r.written.begin(), r.written.end(), file) != r.written.end()) {
+        std::ifstream in(picture_dir_ / file, std::ios::binary);
+        if (!in)
+            return json_response(500, error_json("cannot read the board's picture " + file));
+        std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return {200, "image/png", std::move(png)};
     }
-    std::ifstream in(files[output - 1], std::ios::binary);
-    if (!in)
-        return json_response(404, error_json("output " + std::to_string(output) +
-                                             " shows no picture in this layout"));
-    std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return {200, "image/png", std::move(png)};
+    for (const auto& [failed, why] : r.failed) {
+        if (failed == file)
+            return json_response(
+                409, error_json("the board cannot write " + name + "'s picture: " + why));
+    }
+    if (!r.refused.empty())
+        return json_response(409, error_json("the board takes no picture: " + r.refused));
+    // The board names every file of a running output; output 1 always runs.
+    if (output == 2)
+        return json_response(404, error_json("output 2 shows no picture in this layout"));
+    return json_response(502, error_json("the board wrote no picture and gave no reason"));
 }
 
 ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {

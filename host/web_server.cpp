@@ -84,8 +84,9 @@ std::string host_port(const std::string& host, int port) {
 }
 
 void refuse(Response& res, int status, const std::string& message) {
-    res.status = status;
-    res.set_content(json_text({{"error", message}}), "application/json");
+    const ApiResponse answer = error_response({status, message, {}});
+    res.status = answer.status;
+    res.set_content(answer.body, answer.content_type.c_str());
 }
 
 } // namespace

@@ -22,6 +22,8 @@ class SimPanel {
 
     int port() const { return server_.port(); }
     const host::WebServer& server() const { return server_; }
+    // Where the board writes the panel's pictures.
+    std::filesystem::path work_dir() const { return board_.work_dir(); }
 
   private:
     host::SimulatedBoard board_;

@@ -286,6 +286,48 @@ TEST_F(WebServerTest, PicturesOfTheOutputsFollowTheSettings) {
     }
 }
 
+// Each output's picture is answered from its own file: a file the board
+// cannot write (a directory in its place) fails only that output's picture.
+TEST_F(WebServerTest, AnOutputsPictureFailsOnlyWhenItsOwnFileCannotBeWritten) {
+    struct Case {
+        const char* blocked;
+        int output1, output2;
+    };
+    const Case cases[] = {
+        {nullptr, 200, 200}, {"panel-snapshot-2.png", 200, 409}, {"panel-snapshot.png", 409, 200}};
+    httplib::Client c = panel_->client();
+    ASSERT_EQ(put(c, "layout", {{"value", "dual"}})->status, 200);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.blocked != nullptr ? k.blocked : "nothing blocked");
+        const std::filesystem::path blocked =
+            k.blocked != nullptr ? panel_->work_dir() / k.blocked : std::filesystem::path();
+        if (!blocked.empty()) {
+            std::filesystem::remove(blocked);
+            ASSERT_TRUE(std::filesystem::create_directory(blocked));
+        }
+        auto one = c.Get("/api/snapshot/1.png");
+        auto two = c.Get("/api/snapshot/2.png");
+        if (!blocked.empty())
+            std::filesystem::remove(blocked);
+        ASSERT_TRUE(one && two);
+        EXPECT_EQ(one->status, k.output1) << one->body;
+        EXPECT_EQ(two->status, k.output2) << two->body;
+        for (const auto* r : {&one, &two}) {
+            if ((*r)->status == 200) {
+                EXPECT_TRUE(is_png_of((*r)->body, 1920, 1080));
+            } else {
+                const std::string why = body_of(*r)["error"];
+                EXPECT_EQ(why.rfind("the board cannot write output ", 0), 0u) << why;
+                EXPECT_NE(why.find("'s picture: "), std::string::npos) << why;
+            }
+        }
+    }
+    ASSERT_EQ(put(c, "layout", {{"value", "single"}})->status, 200);
+    auto two = c.Get("/api/snapshot/2.png");
+    EXPECT_EQ(two->status, 404);
+    EXPECT_EQ(body_of(two)["error"], "output 2 shows no picture in this layout");
+}
+
 TEST_F(WebServerTest, FourClientsAtOnceEachReadTheirOwnChannelsValue) {
     constexpr int kClients = 4;
     constexpr int kRounds = 10;
