@@ -83,6 +83,17 @@ std::string host_port(const std::string& host, int port) {
     return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
+// A dual-stack socket names an IPv4 peer's connection by its mapped form
+// (::ffff:127.0.0.1); the browser names it by the IPv4 address.
+std::string unmapped(const std::string& address) {
+    constexpr std::string_view kMapped = "::ffff:";
+    in_addr v4{};
+    if (lower(address).rfind(kMapped, 0) == 0 &&
+        inet_pton(AF_INET, address.c_str() + kMapped.size(), &v4) == 1)
+        return address.substr(kMapped.size());
+    return address;
+}
+
 void refuse(Response& res, int status, const std::string& message) {
     res.status = status;
     res.set_content(json_text({{"error", message}}), "application/json");
@@ -164,13 +175,15 @@ struct WebServer::Impl {
         if (host.empty())
             return false;
         const int port = bound_port;
+        const std::string local = unmapped(req.local_addr);
         std::vector<std::string> names = {lower(address.text), lower(host_port(address.host, port)),
-                                          lower(host_port(req.local_addr, port))};
-        if (is_loopback(req.local_addr))
+                                          lower(host_port(req.local_addr, port)),
+                                          lower(host_port(local, port))};
+        if (is_loopback(local))
             names.push_back(host_port("localhost", port));
         if (port == 80) {
             names.push_back(lower(address.host));
-            names.push_back(lower(req.local_addr));
+            names.push_back(lower(local));
         }
         return std::find(names.begin(), names.end(), host) != names.end();
     }

@@ -360,6 +360,27 @@ TEST(WebServerToken, AwayFromLoopbackEveryApiRequestNeedsTheToken) {
     EXPECT_EQ(c.Get("/")->status, 200);
 }
 
+TEST(WebServerAddress, ADualStackPanelTakesIpv4ClientsByTheirAddress) {
+    Panel panel("::");
+    const httplib::Headers auth = {{"Authorization", "Bearer " + panel.server().token()}};
+    const std::string port = std::to_string(panel.port());
+    httplib::Client v4 = panel.client();
+    // The connection arrives at ::ffff:127.0.0.1, which is loopback.
+    for (const std::string& host : {"127.0.0.1:" + port, "localhost:" + port}) {
+        httplib::Headers headers = auth;
+        headers.emplace("Host", host);
+        EXPECT_EQ(v4.Get("/api/status", headers)->status, 200) << host;
+        EXPECT_EQ(v4.Get("/", headers)->status, 200) << host;
+    }
+    httplib::Headers elsewhere = auth;
+    elsewhere.emplace("Host", "[::ffff:127.0.0.2]:" + port);
+    EXPECT_EQ(v4.Get("/api/status", elsewhere)->status, 403);
+    httplib::Client v6("::1", panel.port());
+    httplib::Headers over_v6 = auth;
+    over_v6.emplace("Host", "[::1]:" + port);
+    EXPECT_EQ(v6.Get("/api/status", over_v6)->status, 200);
+}
+
 TEST(WebServerAddress, AddressesAreParsedAndLoopbackKnown) {
     std::string error;
     auto a = parse_http_address("127.0.0.1:8812", error);
