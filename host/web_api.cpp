@@ -63,6 +63,11 @@ std::string json_text(const ordered_json& j) {
     return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
+ApiResponse busy_response() {
+    return json_response(503, error_json("the board is busy with an upload; its progress is "
+                                         "on the event stream"));
+}
+
 ApiResponse error_response(const ApiError& error) {
     ordered_json j = error_json(error.message);
     if (!error.range.empty())
@@ -271,19 +276,14 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
 }
 
 ApiResponse WebApi::handle(const ApiRequest& r, std::string_view body) {
-    const bool is_upload = r.endpoint == Endpoint::Upload;
-    if (is_upload ? uploading_.exchange(true) : uploading_.load())
-        return json_response(503, error_json("the board is busy with an upload; its progress is "
-                                             "on the event stream"));
-    struct UploadDone {
-        std::atomic<bool>* flag;
-        ~UploadDone() {
-            if (flag != nullptr)
-                flag->store(false);
-        }
-    } done{is_upload ? &uploading_ : nullptr};
     try {
-        BoardQueue::Turn turn(queue_);
+        // The list of actions is the command table's: it needs no board.
+        if (r.endpoint == Endpoint::Actions)
+            return run(r, body);
+        BoardQueue::Turn turn(queue_, r.endpoint == Endpoint::Upload ? BoardQueue::Use::Upload
+                                                                     : BoardQueue::Use::Request);
+        if (!turn.taken())
+            return busy_response();
         return run(r, body);
     } catch (const NoReply& e) {
         return json_response(504, error_json(e.what()));
@@ -296,10 +296,14 @@ ApiResponse WebApi::handle(const ApiRequest& r, std::string_view body) {
     }
 }
 
+bool WebApi::uploading() const {
+    return queue_.uploading();
+}
+
 void WebApi::poll_lines() {
-    if (uploading_.load())
+    BoardQueue::Turn turn(queue_, BoardQueue::Use::Request);
+    if (!turn.taken())
         return;
-    BoardQueue::Turn turn(queue_);
     try {
         while (board_.link().next_line(BoardLink::Clock::now() + std::chrono::milliseconds(1))) {
         }

@@ -94,6 +94,20 @@ std::string unmapped(const std::string& address) {
     return address;
 }
 
+// The request's Content-Length: nothing without one, -1 when it is not
+// plain decimal digits (the library would read "20000x" as 20000), and a
+// length beyond every bound as such.
+std::optional<long long> content_length(const Request& req) {
+    if (!req.has_header("Content-Length"))
+        return std::nullopt;
+    const std::string text = req.get_header_value("Content-Length");
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const std::size_t first = std::min(text.find_first_not_of('0'), text.size());
+    constexpr std::size_t kDigits = 12;
+    return text.size() - first > kDigits ? 1'000'000'000'000LL : std::stoll(text);
+}
+
 void refuse(Response& res, int status, const std::string& message) {
     res.status = status;
     res.set_content(json_text({{"error", message}}), "application/json");
@@ -213,12 +227,25 @@ struct WebServer::Impl {
             refuse(res, 403, "the Host header names another address than the panel's");
             return HandlerResponse::Handled;
         }
+        // Refused before the library reads a body, which it would for any
+        // method it does not know.
+        const bool reads = req.method == "GET" || req.method == "HEAD";
+        if (!reads && req.method != "PUT" && req.method != "POST") {
+            res.set_header("Allow", "GET, HEAD, PUT, POST");
+            refuse(res, 405, req.method + " is not taken here");
+            return HandlerResponse::Handled;
+        }
+        const std::optional<long long> length = content_length(req);
+        if (reads && (req.has_header("Transfer-Encoding") || length.value_or(0) != 0)) {
+            refuse(res, 400, req.method + " takes no body");
+            return HandlerResponse::Handled;
+        }
         std::string_view target = req.target;
         std::string_view path = target.substr(0, target.find('?'));
         if (path.substr(0, 5) != "/api/") {
             // The page's own files: public, unchanging, free of board data.
             std::optional<WebAsset> asset = find_web_asset(path);
-            if (req.method != "GET" || !asset) {
+            if (!reads || !asset) {
                 refuse(res, asset ? 405 : 404, asset ? "the page is only read" : "no such page");
                 return HandlerResponse::Handled;
             }
@@ -237,7 +264,12 @@ struct WebServer::Impl {
             refuse(res, 403, "requests from another origin are refused");
             return HandlerResponse::Handled;
         }
-        const BodyKind kind = body_kind(req.method, req.target);
+        const auto kind_or_error = body_kind(req.method, req.target);
+        if (const ApiError* e = std::get_if<ApiError>(&kind_or_error)) {
+            refuse(res, e->status, e->message);
+            return HandlerResponse::Handled;
+        }
+        const BodyKind kind = std::get<BodyKind>(kind_or_error);
         if (kind == BodyKind::None)
             return HandlerResponse::Unhandled;
         const char* wanted =
@@ -246,14 +278,24 @@ struct WebServer::Impl {
             refuse(res, 415, std::string("the body must be sent as ") + wanted);
             return HandlerResponse::Handled;
         }
-        if (req.has_header("Transfer-Encoding")) {
-            refuse(res, 411, "a body needs its Content-Length");
+        if (req.has_header("Transfer-Encoding") || !length) {
+            refuse(res, 411, "a body needs its Content-Length (0 for an empty one)");
+            return HandlerResponse::Handled;
+        }
+        if (*length < 0) {
+            refuse(res, 400, "the Content-Length is not a decimal number");
             return HandlerResponse::Handled;
         }
         const std::size_t limit = kind == BodyKind::Upload ? kMaxUploadSize : kMaxJsonBody;
-        std::optional<long> length = parse_number(req.get_header_value("Content-Length"));
-        if (length && (*length < 0 || static_cast<unsigned long>(*length) > limit)) {
+        if (static_cast<unsigned long long>(*length) > limit) {
             refuse(res, 413, "the body is larger than " + std::to_string(limit) + " bytes");
+            return HandlerResponse::Handled;
+        }
+        // Known before up to 64 MiB are read for nothing.
+        if (kind == BodyKind::Upload && api.uploading()) {
+            const ApiResponse busy = busy_response();
+            res.status = busy.status;
+            res.set_content(busy.body, busy.content_type.c_str());
             return HandlerResponse::Handled;
         }
         return HandlerResponse::Unhandled;

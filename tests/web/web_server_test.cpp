@@ -337,6 +337,44 @@ TEST_F(WebServerTest, RequestsFromElsewhereOrOfTheWrongKindAreRefused) {
     EXPECT_EQ(c.Get("/api/status")->status, 200);
 }
 
+TEST_F(WebServerTest, MethodsLengthsAndBodiesAreCheckedBeforeTheBodyIsRead) {
+    const std::string head = "Host: 127.0.0.1:" + std::to_string(panel_->port()) + "\r\n";
+    const std::string json = "Content-Type: application/json\r\n";
+    struct Case {
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        // A method nobody takes, with a body announced but never sent.
+        {"DELETE /api/settings/hue HTTP/1.1\r\n" + head + "Content-Length: 1000\r\n\r\n", 405},
+        {"PATCH /api/settings/hue HTTP/1.1\r\n" + head + json + "\r\n", 405},
+        {"PUT /api/actions/auto-adjust HTTP/1.1\r\n" + head + json + "Content-Length: 1000\r\n\r\n",
+         405},
+        {"GET /api/settings/hue HTTP/1.1\r\n" + head + "Content-Length: 1000\r\n\r\n", 400},
+        {"GET /api/status HTTP/1.1\r\n" + head + "Transfer-Encoding: chunked\r\n\r\n", 400},
+        {"PUT /api/settings/hue HTTP/1.1\r\n" + head + json + "Content-Length: 20000x\r\n\r\n",
+         400},
+        {"PUT /api/settings/hue HTTP/1.1\r\n" + head + json + "Content-Length: +5\r\n\r\n", 400},
+        {"PUT /api/settings/hue HTTP/1.1\r\n" + head + json +
+             "Content-Length: 99999999999999999999999\r\n\r\n",
+         413},
+        {"POST /api/actions/recheck-input HTTP/1.1\r\n" + head + json + "\r\n", 411},
+        // The guard reads the path as the parser does: this is an upload.
+        {"POST /api/%75pload/gpio HTTP/1.1\r\n" + head + json + "Content-Length: 2\r\n\r\n{}", 415},
+        {"POST /api/actions/recheck-input HTTP/1.1\r\n" + head + json + "Content-Length: 0\r\n\r\n",
+         200},
+        {"HEAD /api/status HTTP/1.1\r\n" + head + "\r\n", 200},
+        {"HEAD / HTTP/1.1\r\n" + head + "\r\n", 200},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(raw_status(panel_->port(), c.request), c.status) << c.request;
+    httplib::Client c = panel_->client();
+    auto del = c.Delete("/api/settings/hue");
+    EXPECT_EQ(del->status, 405);
+    EXPECT_EQ(del->get_header_value("Allow"), "GET, HEAD, PUT, POST");
+    EXPECT_EQ(body_of(c.Get("/api/upload/gpio"))["error"], "GET is not taken here (only POST)");
+}
+
 TEST(WebServerToken, AwayFromLoopbackEveryApiRequestNeedsTheToken) {
     Panel panel("0.0.0.0");
     const std::string& token = panel.server().token();
