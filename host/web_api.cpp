@@ -179,18 +179,25 @@ ApiResponse WebApi::upload_file(const UploadKind& kind, std::string_view file) {
                                                {"bytes-total", p.bytes_total},
                                                {"percent", percent}}));
     };
-    UploadResult result = upload(board_.link(), kind, stream, progress);
+    UploadResult result =
+        upload(board_.link(), kind, stream, progress, [this] { return abandon_.load(); });
     ordered_json j = {{"upload", kind.name},
                       {"bytes", stream.file_size},
                       {"checksum", stream.checksum},
                       {"installed", result.installed},
                       {"board-lines", result.board_lines}};
-    if (!result.installed)
+    int status = result.installed ? 200 : 422;
+    if (result.abandoned) {
+        status = 503;
+        j["abandoned"] = true;
+        j["error"] = "the upload was abandoned: the server is stopping";
+    } else if (!result.installed) {
         j["error"] = "the board refused the file: " + (result.board_lines.empty()
                                                            ? std::string("it gave no reason")
                                                            : result.board_lines.back());
+    }
     events_.publish("verdict", json_text(j));
-    return json_response(result.installed ? 200 : 422, j);
+    return json_response(status, j);
 }
 
 ApiResponse WebApi::snapshot(int output) {
@@ -298,6 +305,10 @@ ApiResponse WebApi::handle(const ApiRequest& r, std::string_view body) {
 
 bool WebApi::uploading() const {
     return queue_.uploading();
+}
+
+void WebApi::abandon_uploads() {
+    abandon_.store(true);
 }
 
 void WebApi::poll_lines() {

@@ -46,6 +46,9 @@ class WebApi {
     void poll_lines();
     // An upload holds the board or waits for it.
     bool uploading() const;
+    // An upload under way sends no more blocks, and is answered once the
+    // board has given it up; later ones are not begun.
+    void abandon_uploads();
 
   private:
     nlohmann::ordered_json status();
@@ -59,6 +62,7 @@ class WebApi {
     EventHub& events_;
     const std::filesystem::path picture_dir_;
     BoardQueue queue_;
+    std::atomic<bool> abandon_{false};
 };
 
 } // namespace c812::host

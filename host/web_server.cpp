@@ -350,6 +350,8 @@ struct WebServer::Impl {
     std::mutex stop_mutex;
     std::condition_variable stop_changed;
     bool stopping = false;
+    bool listening = false; // run() is in the library's accept loop or about to enter it
+    bool stop_sent = false;
 };
 
 WebServer::WebServer(BoardControl& board, std::filesystem::path picture_dir, HttpAddress address)
@@ -385,33 +387,51 @@ const std::string& WebServer::token() const {
 }
 
 void WebServer::run() {
-    std::thread lines([this] {
-        std::unique_lock lock(impl_->stop_mutex);
-        while (!impl_->stop_changed.wait_for(lock, kLinePoll, [&] { return impl_->stopping; })) {
+    Impl& i = *impl_;
+    {
+        std::lock_guard lock(i.stop_mutex);
+        if (i.stopping)
+            return;
+        i.listening = true;
+    }
+    std::thread lines([&i] {
+        std::unique_lock lock(i.stop_mutex);
+        while (!i.stop_changed.wait_for(lock, kLinePoll, [&] { return i.stopping; })) {
             lock.unlock();
-            impl_->api.poll_lines();
+            i.api.poll_lines();
             lock.lock();
         }
     });
-    bool stopped = false;
+    i.server.listen_after_bind();
     {
-        std::lock_guard lock(impl_->stop_mutex);
-        stopped = impl_->stopping;
+        std::lock_guard lock(i.stop_mutex);
+        i.listening = false;
     }
-    if (!stopped)
-        impl_->server.listen_after_bind();
     stop();
     lines.join();
 }
 
 void WebServer::stop() {
-    {
-        std::lock_guard lock(impl_->stop_mutex);
-        impl_->stopping = true;
+    Impl& i = *impl_;
+    i.api.abandon_uploads();
+    i.events.close();
+    std::unique_lock lock(i.stop_mutex);
+    i.stopping = true;
+    i.stop_changed.notify_all();
+    // The library's stop() does nothing before its accept loop runs, so it
+    // is sent once the loop is seen running.
+    while (i.listening && !i.stop_sent) {
+        if (i.server.is_running()) {
+            i.server.stop();
+            i.stop_sent = true;
+        } else {
+            i.stop_changed.wait_for(lock, std::chrono::milliseconds(1));
+        }
     }
-    impl_->stop_changed.notify_all();
-    impl_->events.close();
-    impl_->server.stop();
+}
+
+bool WebServer::uploading() const {
+    return impl_->api.uploading();
 }
 
 void serve_panel(BoardControl& board, const std::filesystem::path& picture_dir,
@@ -433,18 +453,30 @@ void serve_panel(BoardControl& board, const std::filesystem::path& picture_dir,
     std::printf("c812ctl serve: Ctrl-C ends it\n");
     std::fflush(stdout);
     std::atomic<bool> served{false};
+    // Signals are taken until serving has ended: one left pending would end
+    // the process with the board's connection still open.
     std::thread waiter([&] {
         const timespec wait{0, 200'000'000};
+        bool told = false;
         while (!served.load()) {
-            if (sigtimedwait(&signals, nullptr, &wait) > 0) {
-                server.stop();
-                return;
+            if (sigtimedwait(&signals, nullptr, &wait) <= 0)
+                continue;
+            if (!told && server.uploading()) {
+                std::printf("c812ctl serve: the upload is abandoned; the board gives it up "
+                            "within %d s\n",
+                            link::kUploadIdleLimitMs / 1000);
+                std::fflush(stdout);
+                told = true;
             }
+            server.stop();
         }
     });
     server.run();
     served.store(true);
     waiter.join();
+    const timespec none{0, 0};
+    while (sigtimedwait(&signals, nullptr, &none) > 0) {
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 

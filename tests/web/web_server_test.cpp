@@ -398,6 +398,57 @@ TEST(WebServerToken, AwayFromLoopbackEveryApiRequestNeedsTheToken) {
     EXPECT_EQ(c.Get("/")->status, 200);
 }
 
+TEST(WebServerStop, AStopDuringAnUploadAbandonsItAndTheBoardTakesCommandsAgain) {
+    Panel panel;
+    int status = 0;
+    json answer;
+    std::thread uploader([&] {
+        httplib::Client c = panel.client();
+        auto r = c.Post("/api/upload/program", std::string(kMaxUploadSize, 'x'),
+                        "application/octet-stream");
+        status = r ? r->status : -1;
+        answer = r ? body_of(r) : json();
+    });
+    // The upload is under way once its first progress comes.
+    std::string stream;
+    panel.client().Get("/api/events", [&](const char* data, std::size_t n) {
+        stream.append(data, n);
+        return stream.find("event: progress") == std::string::npos;
+    });
+    httplib::Client c = panel.client();
+    EXPECT_EQ(c.Get("/api/status")->status, 503);
+    EXPECT_EQ(c.Get("/api/actions")->status, 200);
+    // A second upload is refused before its body is read: none is sent (a
+    // server that waited for it would give up reading and answer no 503).
+    EXPECT_EQ(raw_status(panel.port(), "POST /api/upload/table HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                           std::to_string(panel.port()) +
+                                           "\r\nContent-Type: application/octet-stream\r\n"
+                                           "Content-Length: 1000\r\n\r\n"),
+              503);
+
+    panel.stop();
+    uploader.join();
+    EXPECT_EQ(status, 503) << answer;
+    EXPECT_EQ(answer["abandoned"], true);
+    EXPECT_EQ(answer["installed"], false);
+    ASSERT_FALSE(answer["board-lines"].empty());
+    EXPECT_EQ(answer["board-lines"].back(), "Upload abandoned: no data for 10 s");
+    // The board left upload mode: it answers commands.
+    EXPECT_FALSE(panel.board().status().firmware.empty());
+}
+
+TEST(WebServerStop, AStopRightAfterTheStartEndsTheServer) {
+    Panel panel;
+    panel.stop();
+    for (int i = 0; i < 20; ++i) {
+        WebServer server(panel.board(), {}, HttpAddress{"127.0.0.1", 0, "127.0.0.1:0"});
+        server.bind();
+        std::thread serving([&] { server.run(); });
+        server.stop();
+        serving.join();
+    }
+}
+
 TEST(WebServerAddress, ADualStackPanelTakesIpv4ClientsByTheirAddress) {
     Panel panel("::");
     const httplib::Headers auth = {{"Authorization", "Bearer " + panel.server().token()}};
