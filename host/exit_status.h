@@ -29,7 +29,8 @@ inline constexpr ExitStatus kExitStatuses[] = {
                "the board refused (its lines are shown), a snapshot the board did not write"},
     {kNoReply, "no reply: the board did not answer within --timeout of a request (also a lost "
                "upload acknowledgement)"},
-    {kNoDevice, "no device: the port cannot be opened, or the simulated board cannot be started"},
+    {kNoDevice, "no device: the port cannot be opened, the simulated board cannot be started, "
+                "or serve cannot listen on its --http address"},
 };
 
 inline std::span<const ExitStatus> exit_statuses() {

@@ -17,8 +17,9 @@ packages=(
     # the control panel (c812ctl serve) and its test in headless Chromium
     libcpp-httplib-dev pkg-config
     chromium chromium-driver python3-selenium
-    # the fuzz harnesses (scripts/fuzz.sh)
-    clang libclang-rt-14-dev
+    # the fuzz harnesses (scripts/fuzz.sh): the fuzz preset's clang++-14 and
+    # the libFuzzer and sanitizer runtimes of that same version
+    clang-14 libclang-rt-14-dev
     # manual pages: the tests format them with groff, man -l shows them
     groff-base man-db
     # the packages and their checks (scripts/package.sh)

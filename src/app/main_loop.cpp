@@ -105,7 +105,7 @@ bool identify(int channel, int last_id[2]) {
         build_picture(0);
     } else if (g.PM_DISPLAY_MODE > 0) {
         calc_input_window_init(1);
-        if (g.PM_DISPLAY_MODE == 5)
+        if (g.PM_DISPLAY_MODE == kDualOutputMode)
             calc_display_window_p2();
         build_picture(1);
     }

@@ -58,7 +58,7 @@ void Set_Check_Input_Source(int src) {
         g.PM_SIGMODE[1] = get_input(1);
         if (g.PM_DISPLAY_MODE > 0) {
             calc_input_window_init(1);
-            if (g.PM_DISPLAY_MODE == 5)
+            if (g.PM_DISPLAY_MODE == kDualOutputMode)
                 calc_display_window_p2();
             build_picture(1);
         }

@@ -285,7 +285,7 @@ const CustomTimingSetter kCustomTimingSetters[kCustomTimingValues] = {
 void Set_Output_CH1_Format_Func() {
     const int w = wide_flag(g.PS_PANEL_ACT_HW);
     write_C812(kWideOutput, w, 0);
-    if (g.PM_DISPLAY_MODE != 5)
+    if (g.PM_DISPLAY_MODE != kDualOutputMode)
         write_C812(kWideOutput, w, 1);
     set_clock();
     calc_display_window_init(0);

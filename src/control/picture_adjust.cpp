@@ -174,7 +174,7 @@ void Set_Auto_Adjust_Picture(int channel) {
     check_input(c);
     get_input(c);
     calc_input_window_init(c);
-    if (c == 1 && g.PM_DISPLAY_MODE == 5)
+    if (c == 1 && g.PM_DISPLAY_MODE == kDualOutputMode)
         calc_display_window_p2();
     else
         calc_display_window_init(c);

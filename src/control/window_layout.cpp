@@ -16,7 +16,6 @@ namespace {
 
 constexpr int kCaptureWidth = 0x071A02;
 constexpr int kFreezeMode = 2;
-constexpr int kDualOutputMode = 5;
 
 // In minimum-delay mode each channel's four buffers are one, so the picture
 // is shown from the buffer being written.
@@ -98,7 +97,7 @@ void Set_Output_Mode(int code) {
     }
     case 23:
     case 24:
-        g.PM_DISPLAY_MODE = code == 23 ? 5 : 4;
+        g.PM_DISPLAY_MODE = code == 23 ? kDualOutputMode : kPreprocessingMode;
         g.PM_SCAN = 0;
         Set_Output_Mode_Output_Sync();
         break;

@@ -17,6 +17,11 @@ struct ColorCorrectionSettings {
     int ring_off[2];
 };
 
+// Display modes whose output 2 shows a picture of its own: preprocessing
+// (channel 1's picture through output 2's path) and dual output.
+inline constexpr int kPreprocessingMode = 4;
+inline constexpr int kDualOutputMode = 5;
+
 struct ParamStore {
     // Selection and layout.
     int PM_CHANNEL;

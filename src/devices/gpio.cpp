@@ -122,11 +122,13 @@ int C812A_GPIO_Set_Pulldown(PinMask mask) {
 int C81X_CPU_GPIO_Init() {
     if (g.GPIO_fd >= 0)
         g.os.devices->close(g.GPIO_fd);
-    int fd = g.os.devices->open(node_path().c_str(), O_RDWR);
+    const std::string path = node_path();
+    int fd = g.os.devices->open(path.c_str(), O_RDWR);
+    const int error = errno;
     g.GPIO_fd = fd < 0 ? -1 : fd;
     if (g.GPIO_fd < 0) {
         // Without the driver the LVDS mode lines stay as they are.
-        print_err("%s: cannot open: %s\n", node_path().c_str(), std::strerror(errno));
+        print_err("%s: cannot open: %s\n", path.c_str(), std::strerror(error));
         return 0;
     }
     return 1;

@@ -98,7 +98,7 @@ void set_joined_buffers(int channel, int read_x, int write_x) {
 void Set_Dual_Input(int channel, int on, int width) {
     g.PM_DUAL_INPUT = on;
     g.PM_DUAL_WIDTH = width;
-    if (g.PM_DISPLAY_MODE == 5)
+    if (g.PM_DISPLAY_MODE == kDualOutputMode)
         Dual_Mode_Dual_Input(channel, width);
     else
         Dual_Input(channel, width);

@@ -19,8 +19,6 @@ constexpr int kFullScale = 256;
 constexpr int kEvenBarColour = 252;
 constexpr int kOddBarColour = 249;
 constexpr int kUnknownWidth = 255;
-constexpr int kDualOutputMode = 5;
-constexpr int kPreprocessingMode = 4;
 
 int* last_widths(int bar) {
     int* const bars[kHistogramBars] = {g.pm_HIST0_Buf, g.pm_HIST1_Buf, g.pm_HIST2_Buf,
@@ -123,9 +121,11 @@ void Set_Histogram(int on) {
 }
 
 void histogram_left_dual_output() {
-    if (g.PM_DIS_HISTOGRAM[0] == 0 || g.PM_DIS_HISTOGRAM[1] == 0)
+    // Outside dual output the bars are drawn on plane 0, where channel 0's
+    // already were: channel 1's move there, and of two the selected one's stays.
+    if (g.PM_DIS_HISTOGRAM[1] == 0)
         return;
-    show_one_histogram(channel_index(g.PM_CHANNEL));
+    show_one_histogram(g.PM_DIS_HISTOGRAM[0] != 0 ? channel_index(g.PM_CHANNEL) : 1);
     reset_pm_HIST_Buf();
 }
 

@@ -32,7 +32,6 @@ constexpr int kIpUpdate = 0x004101;
 constexpr int kProgressiveLinePeriod = 2200;
 constexpr int kWideFrom = 1024;
 constexpr int kMemoryPitchUnit = 512;
-constexpr int kDualOutput = 5;
 
 bool interlaced(int c) {
     return g.PI_SCAN_MODE[c] != 0;
@@ -251,7 +250,7 @@ void set_field_memory(int channel) {
 }
 
 bool output_interlaced(int c) {
-    if (c == 1 && g.PM_DISPLAY_MODE == kDualOutput)
+    if (c == 1 && g.PM_DISPLAY_MODE == kDualOutputMode)
         return g.P2_PANEL_SCANMODE == 1;
     return g.PS_PANEL_SCANMODE == 1;
 }

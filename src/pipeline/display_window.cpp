@@ -69,7 +69,7 @@ struct Panel {
 };
 
 Panel panel_of(int channel) {
-    const bool dual_output = g.PM_DISPLAY_MODE == 5;
+    const bool dual_output = g.PM_DISPLAY_MODE == kDualOutputMode;
     Panel p{};
     p.second_output = dual_output && channel == 1;
     if (p.second_output) {

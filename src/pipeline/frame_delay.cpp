@@ -50,7 +50,7 @@ bool has_pixel_clock(const OutputRecord& o) {
 
 int frame_delay(int c, bool second) {
     OutputRecord o = output_record(second && g.PM_DISPLAY_MODE > 4);
-    double rate = g.V_Rate_Buffer[g.PM_DISPLAY_MODE == 5 && second ? 1 : 0];
+    double rate = g.V_Rate_Buffer[g.PM_DISPLAY_MODE == kDualOutputMode && second ? 1 : 0];
     double vs = o.total_lines;
     double it = g.PI_VTOTAL[c];
     if (!has_pixel_clock(o) || g.PI_FV[c] == 0 || !(rate > 0) || vs <= 0 || it <= 0)

@@ -14,7 +14,7 @@ constexpr int kIndependentOutputs = 0x08;
 } // namespace
 
 void Set_CHA_CHB_Sync() {
-    if (g.PM_DISPLAY_MODE != 5 || g.PM_GENLOCK_ON_OFF != 0)
+    if (g.PM_DISPLAY_MODE != kDualOutputMode || g.PM_GENLOCK_ON_OFF != 0)
         return;
     bool same = g.PS_PANEL_ACT_HW == g.P2_PANEL_ACT_HW && g.PS_PANEL_ACT_VW == g.P2_PANEL_ACT_VW &&
                 g.V_Rate_Buffer[0] == g.V_Rate_Buffer[1];

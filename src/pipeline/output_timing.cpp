@@ -106,7 +106,7 @@ int output_control_word(int channel) {
         return word;
     if (g.PM_SPLIT_OUTPUT != 0)
         return word + 0x1800;
-    if (g.PM_DISPLAY_MODE == 5 && outputs_differ())
+    if (g.PM_DISPLAY_MODE == kDualOutputMode && outputs_differ())
         return word;
     return word + 0x1000;
 }
@@ -161,7 +161,7 @@ void set_clock() {
 }
 
 void set_clock_p2() {
-    if (g.PM_DISPLAY_MODE != 5) {
+    if (g.PM_DISPLAY_MODE != kDualOutputMode) {
         write_C812(kOutput2PllControl, 0, 0);
         write_C812(kClockRouting, 4, 0);
         write_C812(kScanMode, 0, 1);

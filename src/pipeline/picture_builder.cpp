@@ -32,13 +32,13 @@ constexpr int kColorKeyBlend[4] = {0x006E01, 0x006F01, 0x007001, 0x007101};
 
 void begin_update() {
     write_C812(kUpdateControl, kUpdateGroupBegin, 0);
-    bool single_output = g.PM_DISPLAY_MODE == 0 || g.PM_DISPLAY_MODE == 5;
+    bool single_output = g.PM_DISPLAY_MODE == 0 || g.PM_DISPLAY_MODE == kDualOutputMode;
     write_C812(kMixerControl, single_output ? 0 : 1, 0);
 }
 
 // Output timing and frame delay of the output the channel feeds.
 void program_output(int c) {
-    if (c == 1 && g.PM_DISPLAY_MODE == 5) {
+    if (c == 1 && g.PM_DISPLAY_MODE == kDualOutputMode) {
         set_flddly(1, 1);
         set_output_p2();
     } else {
@@ -165,7 +165,7 @@ void dual_pass(int k, int c) {
     set_datapath(k);
     set_ColorInvert(k);
     program_output(k);
-    if (g.PM_DISPLAY_MODE == 5)
+    if (g.PM_DISPLAY_MODE == kDualOutputMode)
         Reset_Dual_Mode_Dual_In_Memory(c, g.PM_DUAL_WIDTH);
     else if (c == k)
         Reset_Dual_In_Memory();

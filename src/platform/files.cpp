@@ -105,12 +105,15 @@ bool flush_and_close(int fd) {
 bool replace(const std::string& path, const std::string& target) {
     if (std::rename(path.c_str(), target.c_str()) != 0)
         return false;
+    // The complete new file is in place now, whatever follows: a directory
+    // that cannot be flushed (some file systems refuse it) only leaves the
+    // rename to the kernel's own write-back, and is no failure to report.
     int dir = ::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0)
-        return false;
-    bool flushed = ::fsync(dir) == 0;
-    ::close(dir);
-    return flushed;
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
 }
 
 void remove(const std::string& path) {

@@ -36,8 +36,9 @@ bool set_mode(int fd, unsigned mode);
 // either failed.
 bool flush_and_close(int fd);
 // Renames path over target in one step (a link at target is replaced, not
-// followed) and flushes the directory entry; false with errno. Both must lie
-// in the same directory.
+// followed), then flushes the directory entry where the file system allows.
+// false with errno only when the rename failed, so that target is then
+// unchanged. Both must lie in the same directory.
 bool replace(const std::string& path, const std::string& target);
 // Removes a file; a missing one is no error.
 void remove(const std::string& path);

@@ -59,7 +59,7 @@ struct RunResult {
 RunResult run_whole(const std::string& board_file, const std::vector<std::string>& session) {
     ProgramRunner p({"--sim=" + board_file, "--fast-clock", "--trace=trace.txt", "--trace-waits"},
                     WholeSession{session});
-    EXPECT_EQ(p.wait_exit(std::chrono::minutes(5)), 1) << p.output();
+    EXPECT_EQ(p.wait_exit(kLongestWait), 1) << p.output();
     return {p.output(), contents(p.dir() / "trace.txt", p.dir().string())};
 }
 
@@ -92,7 +92,7 @@ TEST(FastClock, WaitsTakeTheirTimeAndFrameWaitsEndAtTheFrame) {
         {"--sim=" + board.path().string(), "--fast-clock", "--trace=trace.txt", "--trace-waits"},
         WholeSession{
             {frame(0x6B, 0, 2, 23), frame(0x74, 0, 12), frame(0x69, 35), frame(0x69, 35), "quit"}});
-    ASSERT_EQ(p.wait_exit(std::chrono::minutes(2)), 1) << p.output();
+    ASSERT_EQ(p.wait_exit(kLongestWait), 1) << p.output();
     const std::vector<std::string> trace = lines_of(p.dir() / "trace.txt");
     EXPECT_EQ(first_wait_after(trace, kResetEnd), 500000);
 
@@ -121,13 +121,13 @@ TEST(FastClock, WaitsTakeTheirTimeAndFrameWaitsEndAtTheFrame) {
 // inputs when it ticks.
 TEST(RealClock, WaitsSleepAndTheTimerTicksByItself) {
     ProgramRunner p({"--sim", "--trace=trace.txt", "--trace-waits"});
-    ASSERT_TRUE(p.wait_for(":FRVC06\n", std::chrono::seconds(120))) << p.output();
+    ASSERT_TRUE(p.wait_for(":FRVC06\n", kLongestWait)) << p.output();
     // Answered after the first pass, whose input checks start-up asked for.
     ASSERT_EQ(p.query(frame(0x69, 35)), ":FRVC0601015f00");
     const std::filesystem::path trace_file = p.dir() / "trace.txt";
     const std::size_t checks = count_lines(lines_of(trace_file), kMasterClockMode);
     bool ticked = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + kLongestWait;
     while (!ticked && std::chrono::steady_clock::now() < deadline) {
         p.wait_for("never printed", std::chrono::milliseconds(200));
         ticked = count_lines(lines_of(trace_file), kMasterClockMode) > checks;

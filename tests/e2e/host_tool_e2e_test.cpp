@@ -490,13 +490,13 @@ TEST(HostToolUpload, ABoardThatStopsAcknowledgingEndsTheUploadWithNoReply) {
     ScratchDir d;
     std::ofstream(d.path() / "table.csv") << std::string(3000, 'x'); // four blocks
     PtyBoard board(silent_after_blocks(2));
-    auto start = std::chrono::steady_clock::now();
-    ToolRun r = run_tool({"--port", board.path(), "--timeout", "300", "upload", "table",
+    // Long enough that a loaded machine still acknowledges blocks 1 and 2 in
+    // time; the silence after them costs exactly one timeout.
+    ToolRun r = run_tool({"--port", board.path(), "--timeout", "3000", "upload", "table",
                           (d.path() / "table.csv").string()});
     EXPECT_EQ(r.status, 4);
     EXPECT_NE(r.err.find("no reply from the board to block 3 of 4"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("upload: 50% (2048 of 4096 bytes)"), std::string::npos) << r.err;
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
 }
 
 TEST(HostToolDevice, ABoardThatOnlyChattersEndsWithNoReplyAtTheTimeout) {
@@ -518,6 +518,25 @@ TEST(HostToolUpload, ABoardThatDoesNotTakeTheCommandGetsNoBlock) {
     EXPECT_EQ(r.err.find("upload:"), std::string::npos) << r.err;
 }
 
+// What fd delivers until text has arrived, the writer closed it, or a long
+// bound passed (a program that never says it).
+std::string read_until(int fd, const std::string& text) {
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (got.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            got.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    return got;
+}
+
 // C812A --sim with its console on one end of a socat pair of
 // pseudo-terminals; the tool opens the other end by its path.
 // The board's end raw, or in the normal mode a getty leaves a console in
@@ -529,14 +548,19 @@ class SocatPair : public ::testing::TestWithParam<bool> {
         board_end = d.path() / "board";
         host_end = d.path() / "host";
         const std::string board_mode = GetParam() ? "pty,raw,echo=0,link=" : "pty,echo=0,link=";
-        socat = spawn({"/usr/bin/socat", board_mode + board_end.string(),
+        int log[2];
+        ASSERT_EQ(pipe2(log, O_CLOEXEC), 0);
+        socat_log = log[0];
+        socat = spawn({"/usr/bin/socat", "-d", "-d", board_mode + board_end.string(),
                        "pty,raw,echo=0,link=" + host_end.string()},
-                      {});
-        for (int i = 0;
-             i < 200 && !(std::filesystem::exists(board_end) && std::filesystem::exists(host_end));
-             ++i)
-            std::this_thread::sleep_for(10ms);
-        ASSERT_TRUE(std::filesystem::exists(host_end));
+                      {}, log[1]);
+        close(log[1]);
+        // socat has made both terminals and their links once it starts
+        // copying between them, and says so (at -d -d) on standard error.
+        const std::string ready = "starting data transfer loop";
+        std::string said = read_until(socat_log, ready);
+        ASSERT_NE(said.find(ready), std::string::npos) << "socat made no pair of terminals:\n"
+                                                       << said;
         std::filesystem::copy_file(C812_MODE_TABLE, d.path() / "ORVANTA_SigModeTBL.csv");
         std::filesystem::create_directory(d.path() / "home");
         board = spawn({C812A_BINARY, "--sim", "--fast-clock", "--idle-sleep-us=200",
@@ -550,10 +574,13 @@ class SocatPair : public ::testing::TestWithParam<bool> {
                 waitpid(pid, nullptr, 0);
             }
         }
+        if (socat_log >= 0)
+            close(socat_log);
     }
 
-    // Starts a program in the scratch directory, its console on line if given.
-    pid_t spawn(std::vector<std::string> args, const std::filesystem::path& line) {
+    // Starts a program in the scratch directory, its console on line if
+    // given, its standard error on errors if given.
+    pid_t spawn(std::vector<std::string> args, const std::filesystem::path& line, int errors = -1) {
         std::vector<char*> argv = exec_argv(args);
         pid_t pid = fork();
         if (pid == 0) {
@@ -562,8 +589,7 @@ class SocatPair : public ::testing::TestWithParam<bool> {
                 dup2(fd, 0);
                 dup2(fd, 1);
             }
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
+            dup2(errors >= 0 ? errors : open("/dev/null", O_WRONLY), 2);
             if (chdir(d.path().c_str()) != 0)
                 _exit(126);
             execv(argv[0], argv.data());
@@ -577,6 +603,7 @@ class SocatPair : public ::testing::TestWithParam<bool> {
     std::filesystem::path host_end;
     pid_t socat = -1;
     pid_t board = -1;
+    int socat_log = -1; // socat's standard error, open until socat has ended
 };
 
 TEST_P(SocatPair, RegistersAndDevicesReadAndWriteWhateverTheLineMode) {

@@ -37,7 +37,7 @@ class LogoE2eTest : public ::testing::Test {
         p.send(frame(0x95, 25, b4, b5));
         // A full-HD capture moves eight million bytes one request each: slow
         // under a sanitizer.
-        if (!p.wait_for_count(":FRVC06", acks + 1, std::chrono::seconds(180)))
+        if (!p.wait_for_count(":FRVC06", acks + 1, kLongestWait))
             return "no acknowledgement: " + p.output().substr(from);
         return p.output().substr(from);
     }
@@ -131,8 +131,7 @@ TEST_F(LogoE2eTest, DeleteRemovesTheFileAndAFailedCaptureKeepsThePreviousLogo) {
     std::filesystem::create_directory(logo().string() + ".part");
     const std::size_t acks = p.count(":FRVC06");
     p.send(frame(0x95, 25, 0, 1));
-    EXPECT_TRUE(
-        p.wait_for("can't create file:" + logo().string() + ".part", std::chrono::seconds(180)))
+    EXPECT_TRUE(p.wait_for("can't create file:" + logo().string() + ".part", kLongestWait))
         << p.output();
     EXPECT_EQ(p.query(frame(0x69, 35)), ":FRVC0601015f00");
     EXPECT_EQ(p.count(":FRVC06"), acks + 1) << "the failed capture is not acknowledged";

@@ -111,6 +111,24 @@ TEST(ManualPage, ListsEverySubcommandOptionSettingActionDeviceKindAndExitStatus)
             << e.code;
 }
 
+// The tool's guide is written by hand: its table of subcommands must keep up
+// with --help.
+TEST(HostToolGuide, TheSubcommandTableHasEverySubcommandOfTheHelp) {
+    const std::string guide = read_file(C812_HOST_TOOL_GUIDE);
+    std::size_t heading = guide.find("## Subcommands");
+    ASSERT_NE(heading, std::string::npos);
+    std::size_t rows = guide.find("\n|", heading);
+    const std::string table = guide.substr(rows, guide.find("\n\n", rows) - rows);
+    std::vector<std::string> subcommands =
+        help_names(run(std::string(C812CTL_BINARY) + " --help").out, "Subcommands:");
+    ASSERT_GT(subcommands.size(), 5u);
+    // A row starts with the name, then its arguments or the closing backtick.
+    for (const std::string& s : subcommands)
+        EXPECT_TRUE(table.find("\n| `" + s + " ") != std::string::npos ||
+                    table.find("\n| `" + s + "`") != std::string::npos)
+            << "subcommand " << s;
+}
+
 // The board program's page is written by hand: it must keep up with --help.
 TEST(ManualPage, TheBoardProgramsPageHasEveryOptionOfItsHelp) {
     const std::string page = read_file(kPages + "/C812A.1");

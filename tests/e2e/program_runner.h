@@ -14,6 +14,11 @@
 
 namespace c812::e2e {
 
+// The bound of the slowest waits (a whole session, a full-HD capture under
+// the sanitizers): below the default test preset's timeout (120 s), so a
+// hang fails with the program's output instead of being killed by ctest.
+inline constexpr std::chrono::seconds kLongestWait{100};
+
 // Terminal: a pseudo-terminal that is the program's controlling terminal, so
 // that its host side closing sends the program SIGHUP. DetachedTerminal: one
 // that is not (as a host tool's or socat's may be): its host side closing

@@ -233,7 +233,7 @@ TEST(UploadE2e, LinksPlantedAtTheProgramsFileNamesAreNeverFollowed) {
     p.send(frame(0x6B, 8, 1)); // channel 1: a 640 x 360 capture
     const std::size_t acks = p.count(kAck);
     p.send(frame(0x95, 25, 0, 1));
-    ASSERT_TRUE(p.wait_for_count(kAck, acks + 1, std::chrono::seconds(180))) << p.output();
+    ASSERT_TRUE(p.wait_for_count(kAck, acks + 1, kLongestWait)) << p.output();
 
     EXPECT_EQ(file_of(outside), "not the board's");
     EXPECT_EQ(fs::status(outside).permissions(), fs::perms::owner_read | fs::perms::owner_write);

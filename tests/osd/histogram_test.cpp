@@ -228,31 +228,46 @@ TEST_F(HistogramCommandTest, DualOutputKeepsEachChannelOnItsOwnPlane) {
     EXPECT_EQ(g.PM_DIS_HISTOGRAM[0], 1);
 }
 
-// Out of dual output with both histograms on, only the selected channel's
-// bars are drawn, on plane 0, and plane 1 holds none.
-TEST_F(HistogramCommandTest, LeavingDualOutputKeepsOnlyTheSelectedChannelsHistogram) {
+// Out of dual output, one channel's bars are drawn, on plane 0, and plane 1
+// holds none: the selected channel's when both were on, else the one on.
+struct LeaveDualCase {
+    const char* name;
+    bool channel0_on;
+    int kept;
+};
+
+class LeaveDualOutputTest : public HistogramCommandTest,
+                            public ::testing::WithParamInterface<LeaveDualCase> {};
+
+TEST_P(LeaveDualOutputTest, KeepsOneHistogramOnPlaneZero) {
+    const LeaveDualCase& c = GetParam();
     command(frame(0x6B, 0, 2, 23));
     command(frame(0x95, 26, 1));
     command(frame(0x6B, 8, 1));
     command(frame(0x95, 26, 1));
+    if (!c.channel0_on) {
+        command(frame(0x6B, 8, 0));
+        command(frame(0x95, 26, 0));
+        command(frame(0x6B, 8, 1));
+    }
     int last_id[2] = {g.PM_SIGMODE[0], g.PM_SIGMODE[1]};
     main_loop_pass(last_id);
     int* const bars[8] = {g.pm_HIST0_Buf, g.pm_HIST1_Buf, g.pm_HIST2_Buf, g.pm_HIST3_Buf,
                           g.pm_HIST4_Buf, g.pm_HIST5_Buf, g.pm_HIST6_Buf, g.pm_HIST7_Buf};
     ASSERT_TRUE(std::any_of(std::begin(bars), std::end(bars), [](const int* b) {
-        return b[0] > b[1];
-    })) << "channel 0 has a longer bar than channel 1 somewhere";
+        return b[0] != b[1];
+    })) << "the channels' bars differ somewhere";
 
     command(frame(0x6B, 0, 2, 20)); // picture in picture
-    EXPECT_EQ(g.PM_DIS_HISTOGRAM[0], 0);
-    EXPECT_EQ(g.PM_DIS_HISTOGRAM[1], 1);
+    EXPECT_EQ(g.PM_DIS_HISTOGRAM[0], c.kept == 0 ? 1 : 0);
+    EXPECT_EQ(g.PM_DIS_HISTOGRAM[1], c.kept == 1 ? 1 : 0);
     EXPECT_TRUE(plane_shown(0));
     main_loop_pass(last_id);
     main_loop_pass(last_id);
     for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE("bar " + std::to_string(k));
         const int y = 50 + 40 * (k + 1);
-        const int width = bars[k][1];
+        const int width = bars[k][c.kept];
         const std::uint8_t colour = k % 2 == 0 ? 252 : 249;
         for (int plane : {0, 1}) {
             const std::vector<std::uint8_t> row =
@@ -263,6 +278,11 @@ TEST_F(HistogramCommandTest, LeavingDualOutputKeepsOnlyTheSelectedChannelsHistog
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Histograms, LeaveDualOutputTest,
+                         ::testing::Values(LeaveDualCase{"BothOnChannel1Selected", true, 1},
+                                           LeaveDualCase{"OnlyChannel1On", false, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace c812::test

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
-#include <ctime>
 #include <sys/time.h>
 
 namespace c812::sim {
@@ -76,8 +76,10 @@ class FastClockTest : public ::testing::Test {
 // Program time never moves with real time: only waits, pauses and advances move it.
 TEST_F(FastClockTest, SleepsReturnAtOnceAndRealTimeDoesNotCount) {
     clock.sleep_us(3'600'000'000LL); // an hour
-    timespec pause{0, 20'000'000};
-    nanosleep(&pause, nullptr);
+    // Until real time has visibly moved on: a condition, not a duration.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1)) {
+    }
     EXPECT_EQ(clock.now_us(), 3'600'000'000LL);
 }
 

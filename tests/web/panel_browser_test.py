@@ -32,8 +32,10 @@ except ImportError:
 
 CHROMIUM = "/usr/bin/chromium"
 DRIVER = "/usr/bin/chromedriver"
-# Bound of every wait: far above what the page needs, so a slow machine passes.
-BOUND_S = 120
+# Bound of every wait: far above what the page needs, so a slow machine passes,
+# and below the default test preset's timeout (120 s), so a broken page fails
+# with its message instead of being killed by ctest.
+BOUND_S = 100
 
 
 def start_panel(ctl):
