@@ -1,6 +1,25 @@
 #include "web_events.h"
 
+#include <random>
+
 namespace c812::host {
+namespace {
+
+std::string random_run() {
+    std::random_device random;
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string run;
+    for (int i = 0; i < 4; ++i) {
+        const unsigned bits = random();
+        for (int shift = 0; shift < 32; shift += 4)
+            run += kHex[(bits >> shift) & 15];
+    }
+    return run;
+}
+
+} // namespace
+
+EventHub::EventHub(std::size_t capacity) : capacity_(capacity), run_(random_run()) {}
 
 void EventHub::publish(std::string type, std::string data) {
     {
@@ -42,9 +61,9 @@ bool EventHub::closed() const {
     return closed_;
 }
 
-std::string event_stream_text(const PanelEvent& event) {
-    return "id: " + std::to_string(event.id) + "\nevent: " + event.type + "\ndata: " + event.data +
-           "\n\n";
+std::string event_stream_text(const std::string& run, const PanelEvent& event) {
+    return "id: " + run + "-" + std::to_string(event.id) + "\nevent: " + event.type +
+           "\ndata: " + event.data + "\n\n";
 }
 
 } // namespace c812::host

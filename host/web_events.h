@@ -2,6 +2,8 @@
 // verdicts, every line the board prints and settings a tab changed, in one
 // numbered sequence. A bounded ring: a long-lived server keeps the latest
 // events only, and a reader that fell behind goes on from the oldest kept.
+// Each hub names its run, so a page that reconnects to a restarted server
+// knows that the numbers began again.
 #pragma once
 
 #include <chrono>
@@ -22,7 +24,10 @@ struct PanelEvent {
 
 class EventHub {
   public:
-    explicit EventHub(std::size_t capacity = 500) : capacity_(capacity) {}
+    explicit EventHub(std::size_t capacity = 500);
+
+    // Random hex digits, another for every hub.
+    const std::string& run() const { return run_; }
 
     void publish(std::string type, std::string data);
     // The events after id `after`, waiting up to `wait` for one; empty when
@@ -36,6 +41,7 @@ class EventHub {
     std::vector<PanelEvent> collect(std::uint64_t after) const;
 
     const std::size_t capacity_;
+    const std::string run_;
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<PanelEvent> events_;
@@ -43,7 +49,8 @@ class EventHub {
     bool closed_ = false;
 };
 
-// The event in the stream's text form: id, event and data lines, a blank line.
-std::string event_stream_text(const PanelEvent& event);
+// The event in the stream's text form: id (RUN-N), event and data lines, a
+// blank line.
+std::string event_stream_text(const std::string& run, const PanelEvent& event);
 
 } // namespace c812::host

@@ -332,7 +332,7 @@ struct WebServer::Impl {
                     return false;
                 std::string text = list.empty() ? ": idle\n\n" : "";
                 for (const PanelEvent& e : list) {
-                    text += event_stream_text(e);
+                    text += event_stream_text(events.run(), e);
                     *last = e.id;
                 }
                 return sink.write(text.data(), text.size());

@@ -10,6 +10,9 @@ const state = {
   formats: [],
   layout: null,
   pictures: false,
+  // The server run the events came from (its ids are RUN-N) and the last N
+  // seen: a restarted server counts from 1 again.
+  eventRun: '',
   lastEvent: 0,
   pictureTimer: 0,
   pictureUrls: {},
@@ -356,16 +359,24 @@ function appendLog(line) {
 }
 
 function handleEvent(block) {
-  let id = 0;
+  let id = '';
   let type = 'message';
   let data = '';
   for (const line of block.split('\n')) {
-    if (line.startsWith('id: ')) id = Number(line.slice(4));
+    if (line.startsWith('id: ')) id = line.slice(4);
     else if (line.startsWith('event: ')) type = line.slice(7);
     else if (line.startsWith('data: ')) data += line.slice(6);
   }
-  if (!data || id <= state.lastEvent) return;
-  state.lastEvent = id;
+  const dash = id.lastIndexOf('-');
+  const run = id.slice(0, dash);
+  const n = Number(id.slice(dash + 1));
+  if (!data || dash < 0) return;
+  if (run !== state.eventRun) {
+    state.eventRun = run;
+    state.lastEvent = 0;
+  }
+  if (n <= state.lastEvent) return;
+  state.lastEvent = n;
   const e = JSON.parse(data);
   if (type === 'line') appendLog(e.text);
   else if (type === 'progress') showProgress(e);
@@ -378,18 +389,45 @@ function handleEvent(block) {
   }
 }
 
-function setConnected(on) {
+// 'open', 'closed' (and trying again) or 'paused' (the tab is hidden).
+function setStream(how) {
   const b = $('connection');
-  b.textContent = on ? 'connected' : 'no connection to the panel';
-  b.className = on ? 'badge' : 'badge off';
+  b.textContent = { open: 'connected', closed: 'no connection to the panel', paused: 'paused while hidden' }[how];
+  b.className = how === 'open' ? 'badge' : 'badge off';
+  b.dataset.stream = how;
+  if (how === 'open') b.dataset.opened = String(Number(b.dataset.opened || 0) + 1);
 }
 
+function shown() {
+  return new Promise((done) => {
+    const check = () => {
+      if (document.hidden) return;
+      document.removeEventListener('visibilitychange', check);
+      done();
+    };
+    document.addEventListener('visibilitychange', check);
+    check();
+  });
+}
+
+// A hidden tab gives its stream up, since a browser keeps only a few
+// connections to one server, and opens a new one when it is shown again;
+// the new stream's replay brings what it missed.
 async function followEvents() {
+  let abort = null;
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden && abort) abort.abort();
+  });
   for (;;) {
+    if (document.hidden) {
+      setStream('paused');
+      await shown();
+    }
+    abort = new AbortController();
     try {
-      const r = await fetch('/api/events', { headers: headers() });
+      const r = await fetch('/api/events', { headers: headers(), signal: abort.signal });
       if (!r.ok) throw new Error(String(r.status));
-      setConnected(true);
+      setStream('open');
       const reader = r.body.getReader();
       const decoder = new TextDecoder();
       let buffer = '';
@@ -406,7 +444,10 @@ async function followEvents() {
     } catch (e) {
       // Reconnects below.
     }
-    setConnected(false);
+    const hidden = abort.signal.aborted;
+    abort = null;
+    if (hidden) continue;
+    setStream('closed');
     await new Promise((done) => setTimeout(done, 2000));
   }
 }

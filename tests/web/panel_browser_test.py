@@ -7,7 +7,9 @@
 
 Sets brightness-r of channel 1 with its control and sees -10 read back and
 output 1's picture change, selects a layout, uploads a mode table and sees
-the progress reach 100 % and the verdict, and sees a refused value's error.
+the progress reach 100 % and the verdict, sees a refused value's error, and
+sees a tab hidden by another give its event stream up and catch up when it is
+shown again.
 Every wait is for something the page shows, bounded so that a broken page
 fails instead of hanging.
 """
@@ -151,6 +153,31 @@ def main():
         wait_text('[data-error="brightness-r"]', lambda t: "-2048..2047" in t, "refused value's error")
         wait_text('[data-value="brightness-r"]', lambda t: t == "-10", "brightness-r after the refusal")
         print("refused: " + text_of('[data-error="brightness-r"]'))
+
+        # A second tab hides the first, which gives its stream up; a change
+        # made meanwhile reaches the first tab through its new stream.
+        first = driver.current_window_handle
+        wait.until(lambda d: text_of("#connection") == "connected")
+        opened = driver.find_element(By.ID, "connection").get_attribute("data-opened")
+        driver.switch_to.new_window("tab")
+        driver.get(url)
+        Select(driver.find_element(By.ID, "channel-select")).select_by_value("1")
+        wait.until(lambda d: d.find_element(By.TAG_NAME, "body")
+                   .get_attribute("data-settings-for") == "1/1")
+        control = driver.find_element(By.CSS_SELECTOR, 'input[type=number][data-setting="brightness-r"]')
+        control.clear()
+        control.send_keys("-20", Keys.TAB)
+        wait_text('[data-value="brightness-r"]', lambda t: t == "-20", "brightness-r in the second tab")
+        driver.close()
+        driver.switch_to.window(first)
+        try:
+            wait.until(lambda d: d.find_element(By.ID, "connection").get_attribute("data-opened")
+                       == str(int(opened) + 1))
+        except TimeoutException:
+            raise AssertionError("the first tab did not open a new stream when shown again")
+        wait_text('[data-value="brightness-r"]', lambda t: t == "-20", "brightness-r in the first tab")
+        wait_text("#connection", lambda t: t == "connected", "the first tab's stream")
+        print("tabs: a hidden tab closed its stream; shown again, it caught up with -20")
 
         if args.screenshot:
             driver.execute_script("window.scrollTo(0, 0)")

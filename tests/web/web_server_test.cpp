@@ -231,6 +231,29 @@ TEST_F(WebServerTest, AnUploadReportsProgressAndTheVerdictOnTheEventStream) {
     EXPECT_NE(stream.find(R"("installed":true)"), std::string::npos) << stream;
 }
 
+// The first event a new stream of the panel carries: its id, RUN-N.
+std::string first_event_id(const Panel& panel) {
+    httplib::Client c = panel.client();
+    EXPECT_EQ(put(c, "hue", {{"value", 0}})->status, 200);
+    std::string stream;
+    c.Get("/api/events", [&](const char* data, std::size_t n) {
+        stream.append(data, n);
+        return stream.find('\n') == std::string::npos;
+    });
+    EXPECT_EQ(stream.rfind("id: ", 0), 0u) << stream;
+    return stream.substr(4, stream.find('\n') - 4);
+}
+
+TEST_F(WebServerTest, ARestartedServersEventsNameAnotherRunAndCountFromOne) {
+    const std::string before = first_event_id(*panel_);
+    const std::string after = first_event_id(Panel());
+    SCOPED_TRACE(before + " then " + after);
+    const std::size_t dash = after.rfind('-');
+    ASSERT_NE(dash, std::string::npos);
+    EXPECT_EQ(after.substr(dash), "-1");
+    EXPECT_NE(before.substr(0, before.rfind('-')), after.substr(0, dash));
+}
+
 bool is_png_of(const std::string& png, std::uint32_t width, std::uint32_t height) {
     auto be32 = [&](std::size_t at) {
         return static_cast<std::uint32_t>(static_cast<unsigned char>(png[at]) << 24 |
