@@ -22,6 +22,9 @@ class SimPanel {
 
     int port() const { return server_.port(); }
     const host::WebServer& server() const { return server_; }
+    host::BoardControl& board() { return control_; }
+    // Stops the server and waits until it has stopped serving.
+    void stop();
 
   private:
     host::SimulatedBoard board_;
