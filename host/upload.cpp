@@ -16,7 +16,8 @@ constexpr UploadKind kKinds[] = {
 };
 
 // Lines with which the board ends an upload before its last block.
-constexpr std::string_view kEndedEarly[] = {"Upload refused:", "Upload abandoned:"};
+constexpr std::string_view kAbandoned = "Upload abandoned:";
+constexpr std::string_view kEndedEarly[] = {"Upload refused:", kAbandoned};
 
 bool is_verdict(const UploadKind& kind, std::string_view line) {
     if (line.find(kind.failure) != std::string_view::npos)
@@ -44,6 +45,21 @@ Answer wait_ack(BoardLink& link, const UploadKind& kind, std::vector<std::string
         lines.push_back(*line);
         if (is_verdict(kind, *line))
             return Answer::Verdict;
+    }
+}
+
+// Waits for the board to end an upload whose blocks stopped coming.
+UploadResult give_up(BoardLink& link, std::vector<std::string> lines) {
+    const BoardLink::Clock::time_point deadline =
+        BoardLink::Clock::now() + std::chrono::milliseconds(link::kUploadIdleLimitMs) +
+        link.timeout();
+    for (;;) {
+        std::optional<std::string> line = link.next_line(deadline);
+        if (!line)
+            throw NoReply("the board did not give up the abandoned upload");
+        lines.push_back(*line);
+        if (line->find(kAbandoned) != std::string::npos)
+            return {false, std::move(lines), true};
     }
 }
 
@@ -81,7 +97,11 @@ UploadStream build_upload_stream(std::span<const std::uint8_t> file) {
 }
 
 UploadResult upload(BoardLink& link, const UploadKind& kind, const UploadStream& stream,
-                    const std::function<void(const UploadProgress&)>& progress) {
+                    const std::function<void(const UploadProgress&)>& progress,
+                    const std::function<bool()>& abandon) {
+    auto abandoned = [&] { return abandon && abandon(); };
+    if (abandoned())
+        return {false, {}, true};
     auto start = std::chrono::steady_clock::now();
     auto report = [&](std::size_t sent) {
         std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
@@ -99,6 +119,8 @@ UploadResult upload(BoardLink& link, const UploadKind& kind, const UploadStream&
     report(0);
     const std::size_t blocks = stream.blocks();
     for (std::size_t k = 0; k < blocks; ++k) {
+        if (abandoned())
+            return give_up(link, lines);
         const auto* block = stream.bytes.data() + k * link::kUploadBlockSize;
         link.send_raw(
             std::string_view(reinterpret_cast<const char*>(block), link::kUploadBlockSize));

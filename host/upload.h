@@ -50,12 +50,19 @@ struct UploadResult {
     // "Upload refused: ..." / "Upload abandoned: ..." when it ended the
     // upload before the last block).
     std::vector<std::string> board_lines;
+    // abandon said so: the host sent no more blocks, and the board has
+    // given the upload up and takes commands again.
+    bool abandoned = false;
 };
 
 // Throws NoReply when the board does not accept the command or stops
 // acknowledging blocks without a verdict; each acknowledgement is due within
-// the link's timeout from the block it answers.
+// the link's timeout from the block it answers. abandon, when given, is
+// asked before each block; once it says so, nothing more is sent and the
+// upload waits until the board gives it up (after its idle limit, when it
+// would read a command line as block data no more).
 UploadResult upload(BoardLink& link, const UploadKind& kind, const UploadStream& stream,
-                    const std::function<void(const UploadProgress&)>& progress);
+                    const std::function<void(const UploadProgress&)>& progress,
+                    const std::function<bool()>& abandon = {});
 
 } // namespace c812::host

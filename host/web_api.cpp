@@ -63,6 +63,11 @@ std::string json_text(const ordered_json& j) {
     return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
 }
 
+ApiResponse busy_response() {
+    return json_response(503, error_json("the board is busy with an upload; its progress is "
+                                         "on the event stream"));
+}
+
 ApiResponse error_response(const ApiError& error) {
     ordered_json j = error_json(error.message);
     if (!error.range.empty())
@@ -174,18 +179,25 @@ ApiResponse WebApi::upload_file(const UploadKind& kind, std::string_view file) {
                                                {"bytes-total", p.bytes_total},
                                                {"percent", percent}}));
     };
-    UploadResult result = upload(board_.link(), kind, stream, progress);
+    UploadResult result =
+        upload(board_.link(), kind, stream, progress, [this] { return abandon_.load(); });
     ordered_json j = {{"upload", kind.name},
                       {"bytes", stream.file_size},
                       {"checksum", stream.checksum},
                       {"installed", result.installed},
                       {"board-lines", result.board_lines}};
-    if (!result.installed)
+    int status = result.installed ? 200 : 422;
+    if (result.abandoned) {
+        status = 503;
+        j["abandoned"] = true;
+        j["error"] = "the upload was abandoned: the server is stopping";
+    } else if (!result.installed) {
         j["error"] = "the board refused the file: " + (result.board_lines.empty()
                                                            ? std::string("it gave no reason")
                                                            : result.board_lines.back());
+    }
     events_.publish("verdict", json_text(j));
-    return json_response(result.installed ? 200 : 422, j);
+    return json_response(status, j);
 }
 
 ApiResponse WebApi::snapshot(int output) {
@@ -276,19 +288,14 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
 }
 
 ApiResponse WebApi::handle(const ApiRequest& r, std::string_view body) {
-    const bool is_upload = r.endpoint == Endpoint::Upload;
-    if (is_upload ? uploading_.exchange(true) : uploading_.load())
-        return json_response(503, error_json("the board is busy with an upload; its progress is "
-                                             "on the event stream"));
-    struct UploadDone {
-        std::atomic<bool>* flag;
-        ~UploadDone() {
-            if (flag != nullptr)
-                flag->store(false);
-        }
-    } done{is_upload ? &uploading_ : nullptr};
     try {
-        BoardQueue::Turn turn(queue_);
+        // The list of actions is the command table's: it needs no board.
+        if (r.endpoint == Endpoint::Actions)
+            return run(r, body);
+        BoardQueue::Turn turn(queue_, r.endpoint == Endpoint::Upload ? BoardQueue::Use::Upload
+                                                                     : BoardQueue::Use::Request);
+        if (!turn.taken())
+            return busy_response();
         return run(r, body);
     } catch (const NoReply& e) {
         return json_response(504, error_json(e.what()));
@@ -301,10 +308,18 @@ ApiResponse WebApi::handle(const ApiRequest& r, std::string_view body) {
     }
 }
 
+bool WebApi::uploading() const {
+    return queue_.uploading();
+}
+
+void WebApi::abandon_uploads() {
+    abandon_.store(true);
+}
+
 void WebApi::poll_lines() {
-    if (uploading_.load())
+    BoardQueue::Turn turn(queue_, BoardQueue::Use::Request);
+    if (!turn.taken())
         return;
-    BoardQueue::Turn turn(queue_);
     try {
         while (board_.link().next_line(BoardLink::Clock::now() + std::chrono::milliseconds(1))) {
         }

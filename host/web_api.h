@@ -26,6 +26,8 @@ struct ApiResponse {
 };
 
 ApiResponse error_response(const ApiError& error);
+// The answer to a request that needs the board while an upload holds it.
+ApiResponse busy_response();
 // One line of JSON; text that is not UTF-8 is replaced, never thrown on.
 std::string json_text(const nlohmann::ordered_json& j);
 
@@ -42,6 +44,11 @@ class WebApi {
     ApiResponse handle(const ApiRequest& request, std::string_view body);
     // Reads what the board printed while no request ran, for the log.
     void poll_lines();
+    // An upload holds the board or waits for it.
+    bool uploading() const;
+    // An upload under way sends no more blocks, and is answered once the
+    // board has given it up; later ones are not begun.
+    void abandon_uploads();
 
   private:
     nlohmann::ordered_json status();
@@ -55,7 +62,7 @@ class WebApi {
     EventHub& events_;
     const std::filesystem::path picture_dir_;
     BoardQueue queue_;
-    std::atomic<bool> uploading_{false};
+    std::atomic<bool> abandon_{false};
 };
 
 } // namespace c812::host

@@ -174,47 +174,68 @@ std::optional<ApiError> parse_action(const json& body, ApiRequest& r) {
     return std::nullopt;
 }
 
-std::variant<ApiRequest, ApiError> get_request(const Target& t) {
+// Every endpoint by the shape of its path (first segment, number of
+// segments) and its method; the names in a path are checked later.
+struct Route {
+    std::string_view head;
+    std::size_t segments;
+    std::string_view method;
+    Endpoint endpoint;
+};
+constexpr Route kRoutes[] = {
+    {"status", 1, "GET", Endpoint::Status},
+    {"settings", 1, "GET", Endpoint::Settings},
+    {"settings", 2, "GET", Endpoint::GetSetting},
+    {"settings", 2, "PUT", Endpoint::PutSetting},
+    {"actions", 1, "GET", Endpoint::Actions},
+    {"actions", 2, "POST", Endpoint::Action},
+    {"formats", 1, "GET", Endpoint::Formats},
+    {"registers", 2, "GET", Endpoint::Registers},
+    {"i2c", 2, "GET", Endpoint::I2c},
+    {"upload", 2, "POST", Endpoint::Upload},
+    {"events", 1, "GET", Endpoint::Events},
+    {"snapshot", 2, "GET", Endpoint::Snapshot},
+};
+
+// HEAD is answered as GET, without the body.
+std::variant<Endpoint, ApiError> route(std::string_view method, const Target& t) {
+    const std::string_view as = method == "HEAD" ? "GET" : method;
+    std::string taken;
+    for (const Route& r : kRoutes) {
+        if (r.head != t.segments[0] || r.segments != t.segments.size())
+            continue;
+        if (r.method == as)
+            return r.endpoint;
+        taken += (taken.empty() ? "" : ", ") + std::string(r.method);
+    }
+    if (taken.empty())
+        return error(404, "no such endpoint");
+    return error(405, std::string(method) + " is not taken here (only " + taken + ")");
+}
+
+std::variant<ApiRequest, ApiError> get_request(const Target& t, Endpoint endpoint) {
     ApiRequest r;
-    const std::vector<std::string>& s = t.segments;
-    const std::string& head = s[0];
-    const bool selectable = head == "settings";
+    r.endpoint = endpoint;
+    const bool selectable = endpoint == Endpoint::Settings || endpoint == Endpoint::GetSetting;
     if (auto e = query_selection(t, r.selection, selectable))
         return *e;
-    if (s.size() == 1) {
-        static const std::map<std::string, Endpoint> kPlain = {{"status", Endpoint::Status},
-                                                               {"settings", Endpoint::Settings},
-                                                               {"actions", Endpoint::Actions},
-                                                               {"formats", Endpoint::Formats},
-                                                               {"events", Endpoint::Events}};
-        auto it = kPlain.find(head);
-        if (it == kPlain.end())
-            return error(404, "no such endpoint");
-        r.endpoint = it->second;
-        return r;
-    }
-    if (s.size() != 2)
-        return error(404, "no such endpoint");
-    const std::string& name = s[1];
-    if (head == "settings") {
-        r.endpoint = Endpoint::GetSetting;
+    const std::string& name = t.segments.back();
+    switch (endpoint) {
+    case Endpoint::GetSetting:
         r.setting = find_setting(name);
         if (r.setting == nullptr)
             return error(404, "unknown setting '" + name + "'");
         if (!r.setting->readable())
             return error(400, name + ": the board cannot report this setting");
         return r;
-    }
-    if (head == "registers") {
-        r.endpoint = Endpoint::Registers;
+    case Endpoint::Registers: {
         auto bank = bounded(name, 0, kConsoleBanks - 1, "bank");
         if (auto* e = std::get_if<ApiError>(&bank))
             return *e;
         r.bank = std::get<int>(bank);
         return r;
     }
-    if (head == "i2c") {
-        r.endpoint = Endpoint::I2c;
+    case Endpoint::I2c:
         r.device = find_i2c_device(name);
         if (r.device == nullptr) {
             std::string names;
@@ -223,29 +244,24 @@ std::variant<ApiRequest, ApiError> get_request(const Target& t) {
             return error(404, "unknown device '" + name + "' (" + names + ")");
         }
         return r;
-    }
-    if (head == "snapshot") {
-        r.endpoint = Endpoint::Snapshot;
+    case Endpoint::Snapshot:
         if (name != "1.png" && name != "2.png")
             return error(404, "pictures are 1.png and 2.png");
         r.output = name[0] - '0';
         return r;
+    default:
+        return r;
     }
-    return error(404, "no such endpoint");
 }
 
-std::variant<ApiRequest, ApiError> change_request(std::string_view method, const Target& t,
+std::variant<ApiRequest, ApiError> change_request(const Target& t, Endpoint endpoint,
                                                   std::string_view body) {
     ApiRequest r;
-    const std::vector<std::string>& s = t.segments;
-    if (s.size() != 2)
-        return error(404, "no such endpoint");
+    r.endpoint = endpoint;
     if (!t.query.empty())
         return error(400, "unknown query parameter '" + t.query.begin()->first + "'");
-    const std::string& head = s[0];
-    const std::string& name = s[1];
-    if (method == "PUT" && head == "settings") {
-        r.endpoint = Endpoint::PutSetting;
+    const std::string& name = t.segments[1];
+    if (endpoint == Endpoint::PutSetting) {
         r.setting = find_setting(name);
         if (r.setting == nullptr)
             return error(404, "unknown setting '" + name + "'");
@@ -256,8 +272,7 @@ std::variant<ApiRequest, ApiError> change_request(std::string_view method, const
             return *e;
         return r;
     }
-    if (method == "POST" && head == "actions") {
-        r.endpoint = Endpoint::Action;
+    if (endpoint == Endpoint::Action) {
         r.action = find_action(name);
         if (r.action == nullptr)
             return error(404, "unknown action '" + name + "'");
@@ -268,14 +283,22 @@ std::variant<ApiRequest, ApiError> change_request(std::string_view method, const
             return *e;
         return r;
     }
-    if (method == "POST" && head == "upload") {
-        r.endpoint = Endpoint::Upload;
-        r.kind = find_upload_kind(name);
-        if (r.kind == nullptr)
-            return error(404, "unknown upload '" + name + "' (program, table or gpio)");
-        return r;
-    }
-    return error(405, std::string(method) + " is not taken here");
+    r.kind = find_upload_kind(name);
+    if (r.kind == nullptr)
+        return error(404, "unknown upload '" + name + "' (program, table or gpio)");
+    return r;
+}
+
+// The target split and its endpoint found.
+std::variant<std::pair<Target, Endpoint>, ApiError> resolve(std::string_view method,
+                                                            std::string_view target) {
+    auto t = split_target(target);
+    if (auto* e = std::get_if<ApiError>(&t))
+        return *e;
+    auto endpoint = route(method, std::get<Target>(t));
+    if (auto* e = std::get_if<ApiError>(&endpoint))
+        return *e;
+    return std::pair{std::move(std::get<Target>(t)), std::get<Endpoint>(endpoint)};
 }
 
 } // namespace
@@ -300,24 +323,30 @@ std::optional<std::string> percent_decode(std::string_view text) {
     return out;
 }
 
-BodyKind body_kind(std::string_view method, std::string_view target) {
-    if (method != "PUT" && method != "POST")
+std::variant<BodyKind, ApiError> body_kind(std::string_view method, std::string_view target) {
+    auto resolved = resolve(method, target);
+    if (auto* e = std::get_if<ApiError>(&resolved))
+        return *e;
+    switch (std::get<0>(resolved).second) {
+    case Endpoint::PutSetting:
+    case Endpoint::Action:
+        return BodyKind::Json;
+    case Endpoint::Upload:
+        return BodyKind::Upload;
+    default:
         return BodyKind::None;
-    constexpr std::string_view kUpload = "/api/upload/";
-    return target.substr(0, kUpload.size()) == kUpload ? BodyKind::Upload : BodyKind::Json;
+    }
 }
 
 std::variant<ApiRequest, ApiError> parse_request(std::string_view method, std::string_view target,
                                                  std::string_view body) {
-    auto t = split_target(target);
-    if (auto* e = std::get_if<ApiError>(&t))
+    auto resolved = resolve(method, target);
+    if (auto* e = std::get_if<ApiError>(&resolved))
         return *e;
-    const Target& parsed = std::get<Target>(t);
-    if (method == "GET")
-        return get_request(parsed);
-    if (method == "PUT" || method == "POST")
-        return change_request(method, parsed, body);
-    return error(405, std::string(method) + " is not taken here");
+    const auto& [parsed, endpoint] = std::get<0>(resolved);
+    if (method == "GET" || method == "HEAD")
+        return get_request(parsed, endpoint);
+    return change_request(parsed, endpoint, body);
 }
 
 } // namespace c812::host

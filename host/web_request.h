@@ -56,9 +56,11 @@ struct ApiError {
 };
 
 // What the body of a request must be, known from method and target alone
-// (before the body is read).
+// (before the body is read); or the refusal the request gets whatever its
+// body is (no such endpoint, a method the path does not take, a broken
+// %-escape). The target is read as parse_request reads it.
 enum class BodyKind : std::uint8_t { None, Json, Upload };
-BodyKind body_kind(std::string_view method, std::string_view target);
+std::variant<BodyKind, ApiError> body_kind(std::string_view method, std::string_view target);
 
 // A JSON body's bound (an uploaded file's is the board's, kMaxUploadSize).
 inline constexpr std::size_t kMaxJsonBody = 16 * 1024;

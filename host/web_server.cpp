@@ -83,6 +83,31 @@ std::string host_port(const std::string& host, int port) {
     return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 }
 
+// A dual-stack socket names an IPv4 peer's connection by its mapped form
+// (::ffff:127.0.0.1); the browser names it by the IPv4 address.
+std::string unmapped(const std::string& address) {
+    constexpr std::string_view kMapped = "::ffff:";
+    in_addr v4{};
+    if (lower(address).rfind(kMapped, 0) == 0 &&
+        inet_pton(AF_INET, address.c_str() + kMapped.size(), &v4) == 1)
+        return address.substr(kMapped.size());
+    return address;
+}
+
+// The request's Content-Length: nothing without one, -1 when it is not
+// plain decimal digits (the library would read "20000x" as 20000), and a
+// length beyond every bound as such.
+std::optional<long long> content_length(const Request& req) {
+    if (!req.has_header("Content-Length"))
+        return std::nullopt;
+    const std::string text = req.get_header_value("Content-Length");
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const std::size_t first = std::min(text.find_first_not_of('0'), text.size());
+    constexpr std::size_t kDigits = 12;
+    return text.size() - first > kDigits ? 1'000'000'000'000LL : std::stoll(text);
+}
+
 void refuse(Response& res, int status, const std::string& message) {
     const ApiResponse answer = error_response({status, message, {}});
     res.status = answer.status;
@@ -165,13 +190,15 @@ struct WebServer::Impl {
         if (host.empty())
             return false;
         const int port = bound_port;
+        const std::string local = unmapped(req.local_addr);
         std::vector<std::string> names = {lower(address.text), lower(host_port(address.host, port)),
-                                          lower(host_port(req.local_addr, port))};
-        if (is_loopback(req.local_addr))
+                                          lower(host_port(req.local_addr, port)),
+                                          lower(host_port(local, port))};
+        if (is_loopback(local))
             names.push_back(host_port("localhost", port));
         if (port == 80) {
             names.push_back(lower(address.host));
-            names.push_back(lower(req.local_addr));
+            names.push_back(lower(local));
         }
         return std::find(names.begin(), names.end(), host) != names.end();
     }
@@ -201,12 +228,25 @@ struct WebServer::Impl {
             refuse(res, 403, "the Host header names another address than the panel's");
             return HandlerResponse::Handled;
         }
+        // Refused before the library reads a body, which it would for any
+        // method it does not know.
+        const bool reads = req.method == "GET" || req.method == "HEAD";
+        if (!reads && req.method != "PUT" && req.method != "POST") {
+            res.set_header("Allow", "GET, HEAD, PUT, POST");
+            refuse(res, 405, req.method + " is not taken here");
+            return HandlerResponse::Handled;
+        }
+        const std::optional<long long> length = content_length(req);
+        if (reads && (req.has_header("Transfer-Encoding") || length.value_or(0) != 0)) {
+            refuse(res, 400, req.method + " takes no body");
+            return HandlerResponse::Handled;
+        }
         std::string_view target = req.target;
         std::string_view path = target.substr(0, target.find('?'));
         if (path.substr(0, 5) != "/api/") {
             // The page's own files: public, unchanging, free of board data.
             std::optional<WebAsset> asset = find_web_asset(path);
-            if (req.method != "GET" || !asset) {
+            if (!reads || !asset) {
                 refuse(res, asset ? 405 : 404, asset ? "the page is only read" : "no such page");
                 return HandlerResponse::Handled;
             }
@@ -225,7 +265,12 @@ struct WebServer::Impl {
             refuse(res, 403, "requests from another origin are refused");
             return HandlerResponse::Handled;
         }
-        const BodyKind kind = body_kind(req.method, req.target);
+        const auto kind_or_error = body_kind(req.method, req.target);
+        if (const ApiError* e = std::get_if<ApiError>(&kind_or_error)) {
+            refuse(res, e->status, e->message);
+            return HandlerResponse::Handled;
+        }
+        const BodyKind kind = std::get<BodyKind>(kind_or_error);
         if (kind == BodyKind::None)
             return HandlerResponse::Unhandled;
         const char* wanted =
@@ -234,14 +279,24 @@ struct WebServer::Impl {
             refuse(res, 415, std::string("the body must be sent as ") + wanted);
             return HandlerResponse::Handled;
         }
-        if (req.has_header("Transfer-Encoding")) {
-            refuse(res, 411, "a body needs its Content-Length");
+        if (req.has_header("Transfer-Encoding") || !length) {
+            refuse(res, 411, "a body needs its Content-Length (0 for an empty one)");
+            return HandlerResponse::Handled;
+        }
+        if (*length < 0) {
+            refuse(res, 400, "the Content-Length is not a decimal number");
             return HandlerResponse::Handled;
         }
         const std::size_t limit = kind == BodyKind::Upload ? kMaxUploadSize : kMaxJsonBody;
-        std::optional<long> length = parse_number(req.get_header_value("Content-Length"));
-        if (length && (*length < 0 || static_cast<unsigned long>(*length) > limit)) {
+        if (static_cast<unsigned long long>(*length) > limit) {
             refuse(res, 413, "the body is larger than " + std::to_string(limit) + " bytes");
+            return HandlerResponse::Handled;
+        }
+        // Known before up to 64 MiB are read for nothing.
+        if (kind == BodyKind::Upload && api.uploading()) {
+            const ApiResponse busy = busy_response();
+            res.status = busy.status;
+            res.set_content(busy.body, busy.content_type.c_str());
             return HandlerResponse::Handled;
         }
         return HandlerResponse::Unhandled;
@@ -296,6 +351,8 @@ struct WebServer::Impl {
     std::mutex stop_mutex;
     std::condition_variable stop_changed;
     bool stopping = false;
+    bool listening = false; // run() is in the library's accept loop or about to enter it
+    bool stop_sent = false;
 };
 
 WebServer::WebServer(BoardControl& board, std::filesystem::path picture_dir, HttpAddress address)
@@ -331,33 +388,51 @@ const std::string& WebServer::token() const {
 }
 
 void WebServer::run() {
-    std::thread lines([this] {
-        std::unique_lock lock(impl_->stop_mutex);
-        while (!impl_->stop_changed.wait_for(lock, kLinePoll, [&] { return impl_->stopping; })) {
+    Impl& i = *impl_;
+    {
+        std::lock_guard lock(i.stop_mutex);
+        if (i.stopping)
+            return;
+        i.listening = true;
+    }
+    std::thread lines([&i] {
+        std::unique_lock lock(i.stop_mutex);
+        while (!i.stop_changed.wait_for(lock, kLinePoll, [&] { return i.stopping; })) {
             lock.unlock();
-            impl_->api.poll_lines();
+            i.api.poll_lines();
             lock.lock();
         }
     });
-    bool stopped = false;
+    i.server.listen_after_bind();
     {
-        std::lock_guard lock(impl_->stop_mutex);
-        stopped = impl_->stopping;
+        std::lock_guard lock(i.stop_mutex);
+        i.listening = false;
     }
-    if (!stopped)
-        impl_->server.listen_after_bind();
     stop();
     lines.join();
 }
 
 void WebServer::stop() {
-    {
-        std::lock_guard lock(impl_->stop_mutex);
-        impl_->stopping = true;
+    Impl& i = *impl_;
+    i.api.abandon_uploads();
+    i.events.close();
+    std::unique_lock lock(i.stop_mutex);
+    i.stopping = true;
+    i.stop_changed.notify_all();
+    // The library's stop() does nothing before its accept loop runs, so it
+    // is sent once the loop is seen running.
+    while (i.listening && !i.stop_sent) {
+        if (i.server.is_running()) {
+            i.server.stop();
+            i.stop_sent = true;
+        } else {
+            i.stop_changed.wait_for(lock, std::chrono::milliseconds(1));
+        }
     }
-    impl_->stop_changed.notify_all();
-    impl_->events.close();
-    impl_->server.stop();
+}
+
+bool WebServer::uploading() const {
+    return impl_->api.uploading();
 }
 
 void serve_panel(BoardControl& board, const std::filesystem::path& picture_dir,
@@ -379,18 +454,30 @@ void serve_panel(BoardControl& board, const std::filesystem::path& picture_dir,
     std::printf("c812ctl serve: Ctrl-C ends it\n");
     std::fflush(stdout);
     std::atomic<bool> served{false};
+    // Signals are taken until serving has ended: one left pending would end
+    // the process with the board's connection still open.
     std::thread waiter([&] {
         const timespec wait{0, 200'000'000};
+        bool told = false;
         while (!served.load()) {
-            if (sigtimedwait(&signals, nullptr, &wait) > 0) {
-                server.stop();
-                return;
+            if (sigtimedwait(&signals, nullptr, &wait) <= 0)
+                continue;
+            if (!told && server.uploading()) {
+                std::printf("c812ctl serve: the upload is abandoned; the board gives it up "
+                            "within %d s\n",
+                            link::kUploadIdleLimitMs / 1000);
+                std::fflush(stdout);
+                told = true;
             }
+            server.stop();
         }
     });
     server.run();
     served.store(true);
     waiter.join();
+    const timespec none{0, 0};
+    while (sigtimedwait(&signals, nullptr, &none) > 0) {
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 

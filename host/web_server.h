@@ -44,7 +44,12 @@ class WebServer {
     const std::string& token() const;
     // Serves until stop(); call after bind().
     void run();
+    // Ends run(), from any thread, also before run() began: no new request
+    // is taken, event streams end, and an upload under way is abandoned
+    // (answered once the board has given it up).
     void stop();
+    // An upload holds the board or waits for it.
+    bool uploading() const;
 
   private:
     struct Impl;

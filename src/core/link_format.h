@@ -32,5 +32,7 @@ inline constexpr std::size_t kUploadSizeOffset = 48;
 inline constexpr std::size_t kUploadChecksumOffset = 80;
 // Largest file the board takes; the host refuses a larger one before sending.
 inline constexpr std::size_t kUploadMaxFileSize = 64 * 1024 * 1024;
+// An upload with no byte arriving for this long is abandoned by the board.
+inline constexpr int kUploadIdleLimitMs = 10000;
 
 } // namespace c812::link

@@ -16,7 +16,7 @@ inline constexpr int kUploadGpioModule = 2;
 // Largest file the board takes; a header announcing more is refused.
 inline constexpr int kUploadMaxFileSize = static_cast<int>(link::kUploadMaxFileSize);
 // An upload with no byte arriving for this long is abandoned.
-inline constexpr int kUploadIdleLimitMs = 10000;
+inline constexpr int kUploadIdleLimitMs = link::kUploadIdleLimitMs;
 
 // The Update_Type of an upload command's function byte; -1 for none.
 int Upload_Type_Of_Function(int function);

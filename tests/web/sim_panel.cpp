@@ -11,8 +11,13 @@ SimPanel::SimPanel(const std::string& board_program, const std::string& host)
 }
 
 SimPanel::~SimPanel() {
+    stop();
+}
+
+void SimPanel::stop() {
     server_.stop();
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 } // namespace c812::test

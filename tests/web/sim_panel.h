@@ -24,6 +24,9 @@ class SimPanel {
     const host::WebServer& server() const { return server_; }
     // Where the board writes the panel's pictures.
     std::filesystem::path work_dir() const { return board_.work_dir(); }
+    host::BoardControl& board() { return control_; }
+    // Stops the server and waits until it has stopped serving.
+    void stop();
 
   private:
     host::SimulatedBoard board_;

@@ -57,7 +57,11 @@ const Refusal kRefusals[] = {
     {"GET", "/api/nothing", "", 404, "no such endpoint"},
     {"GET", "/etc/passwd", "", 404, "no such page"},
     {"DELETE", "/api/settings/brightness-r", "", 405, "DELETE"},
-    {"GET", "/api/upload/table", "", 404, "no such endpoint"},
+    {"GET", "/api/upload/table", "", 405, "only POST"},
+    {"HEAD", "/api/actions/auto-adjust", "", 405, "only POST"},
+    {"PATCH", "/api/settings/hue", R"({"value": 1})", 405, "only GET, PUT"},
+    {"POST", "/api/status", "{}", 405, "only GET"},
+    {"PUT", "/api/upload", "", 404, "no such endpoint"},
     {"POST", "/api/settings/brightness-r", R"({"value": 1})", 405, "POST"},
 };
 
@@ -149,10 +153,48 @@ TEST(WebRequest, EveryEndpointIsReached) {
 }
 
 TEST(WebRequest, TheBodyKindIsKnownBeforeTheBodyIsRead) {
-    EXPECT_EQ(body_kind("GET", "/api/status"), BodyKind::None);
-    EXPECT_EQ(body_kind("PUT", "/api/settings/hue"), BodyKind::Json);
-    EXPECT_EQ(body_kind("POST", "/api/actions/auto-adjust"), BodyKind::Json);
-    EXPECT_EQ(body_kind("POST", "/api/upload/table"), BodyKind::Upload);
+    struct Case {
+        const char* method;
+        const char* target;
+        BodyKind kind;
+    };
+    const Case cases[] = {
+        {"GET", "/api/status", BodyKind::None},
+        {"HEAD", "/api/settings/hue", BodyKind::None},
+        {"PUT", "/api/settings/hue", BodyKind::Json},
+        {"POST", "/api/actions/auto-adjust", BodyKind::Json},
+        {"POST", "/api/upload/table", BodyKind::Upload},
+        // The path as the parser reads it, %-escapes decoded.
+        {"POST", "/api/%75pload/gpio", BodyKind::Upload},
+        {"POST", "/api/upload/%67pio", BodyKind::Upload},
+        {"PUT", "/api/%73ettings/hue", BodyKind::Json},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.target);
+        auto kind = body_kind(c.method, c.target);
+        ASSERT_TRUE(std::holds_alternative<BodyKind>(kind)) << std::get<ApiError>(kind).message;
+        EXPECT_EQ(std::get<BodyKind>(kind), c.kind);
+    }
+    // What the request gets whatever its body, known before the body is read.
+    const Refusal refused[] = {
+        {"DELETE", "/api/settings/hue", "", 405, "DELETE"},
+        {"GET", "/api/upload/table", "", 405, "only POST"},
+        {"PUT", "/api/actions/auto-adjust", "", 405, "only POST"},
+        {"POST", "/api/nothing/x", "", 404, "no such endpoint"},
+        {"POST", "/api/%zzpload/gpio", "", 400, "%-escape"},
+    };
+    for (const Refusal& r : refused) {
+        SCOPED_TRACE(std::string(r.method) + " " + r.target);
+        auto kind = body_kind(r.method, r.target);
+        ASSERT_TRUE(std::holds_alternative<ApiError>(kind));
+        EXPECT_EQ(std::get<ApiError>(kind).status, r.status);
+        EXPECT_NE(std::get<ApiError>(kind).message.find(r.message), std::string::npos);
+    }
+    for (const char* method : {"DELETE", "PATCH", "OPTIONS", "get"}) {
+        auto kind = body_kind(method, "/api/settings/hue");
+        ASSERT_TRUE(std::holds_alternative<ApiError>(kind)) << method;
+        EXPECT_EQ(std::get<ApiError>(kind).status, 405) << method;
+    }
 }
 
 TEST(WebRequest, ABodyOverItsBoundIsRefused) {

@@ -402,6 +402,44 @@ TEST_F(WebServerTest, RequestsFromElsewhereOrOfTheWrongKindAreRefused) {
     EXPECT_EQ(c.Get("/api/status")->status, 200);
 }
 
+TEST_F(WebServerTest, MethodsLengthsAndBodiesAreCheckedBeforeTheBodyIsRead) {
+    const std::string head = "Host: 127.0.0.1:" + std::to_string(panel_->port()) + "\r\n";
+    const std::string json = "Content-Type: application/json\r\n";
+    struct Case {
+        std::string request;
+        int status;
+    };
+    const Case cases[] = {
+        // A method nobody takes, with a body announced but never sent.
+        {"DELETE /api/settings/hue HTTP/1.1\r\n" + head + "Content-Length: 1000\r\n\r\n", 405},
+        {"PATCH /api/settings/hue HTTP/1.1\r\n" + head + json + "\r\n", 405},
+        {"PUT /api/actions/auto-adjust HTTP/1.1\r\n" + head + json + "Content-Length: 1000\r\n\r\n",
+         405},
+        {"GET /api/settings/hue HTTP/1.1\r\n" + head + "Content-Length: 1000\r\n\r\n", 400},
+        {"GET /api/status HTTP/1.1\r\n" + head + "Transfer-Encoding: chunked\r\n\r\n", 400},
+        {"PUT /api/settings/hue HTTP/1.1\r\n" + head + json + "Content-Length: 20000x\r\n\r\n",
+         400},
+        {"PUT /api/settings/hue HTTP/1.1\r\n" + head + json + "Content-Length: +5\r\n\r\n", 400},
+        {"PUT /api/settings/hue HTTP/1.1\r\n" + head + json +
+             "Content-Length: 99999999999999999999999\r\n\r\n",
+         413},
+        {"POST /api/actions/recheck-input HTTP/1.1\r\n" + head + json + "\r\n", 411},
+        // The guard reads the path as the parser does: this is an upload.
+        {"POST /api/%75pload/gpio HTTP/1.1\r\n" + head + json + "Content-Length: 2\r\n\r\n{}", 415},
+        {"POST /api/actions/recheck-input HTTP/1.1\r\n" + head + json + "Content-Length: 0\r\n\r\n",
+         200},
+        {"HEAD /api/status HTTP/1.1\r\n" + head + "\r\n", 200},
+        {"HEAD / HTTP/1.1\r\n" + head + "\r\n", 200},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(raw_status(panel_->port(), c.request), c.status) << c.request;
+    httplib::Client c = panel_->client();
+    auto del = c.Delete("/api/settings/hue");
+    EXPECT_EQ(del->status, 405);
+    EXPECT_EQ(del->get_header_value("Allow"), "GET, HEAD, PUT, POST");
+    EXPECT_EQ(body_of(c.Get("/api/upload/gpio"))["error"], "GET is not taken here (only POST)");
+}
+
 TEST(WebServerToken, AwayFromLoopbackEveryApiRequestNeedsTheToken) {
     Panel panel("0.0.0.0");
     const std::string& token = panel.server().token();
@@ -423,6 +461,78 @@ TEST(WebServerToken, AwayFromLoopbackEveryApiRequestNeedsTheToken) {
     EXPECT_EQ(put(c, "hue", {{"value", 1}}, elsewhere)->status, 403);
     // The page's own files carry no board data and are served without it.
     EXPECT_EQ(c.Get("/")->status, 200);
+}
+
+TEST(WebServerStop, AStopDuringAnUploadAbandonsItAndTheBoardTakesCommandsAgain) {
+    Panel panel;
+    int status = 0;
+    json answer;
+    std::thread uploader([&] {
+        httplib::Client c = panel.client();
+        auto r = c.Post("/api/upload/program", std::string(kMaxUploadSize, 'x'),
+                        "application/octet-stream");
+        status = r ? r->status : -1;
+        answer = r ? body_of(r) : json();
+    });
+    // The upload is under way once its first progress comes.
+    std::string stream;
+    panel.client().Get("/api/events", [&](const char* data, std::size_t n) {
+        stream.append(data, n);
+        return stream.find("event: progress") == std::string::npos;
+    });
+    httplib::Client c = panel.client();
+    EXPECT_EQ(c.Get("/api/status")->status, 503);
+    EXPECT_EQ(c.Get("/api/actions")->status, 200);
+    // A second upload is refused before its body is read: none is sent (a
+    // server that waited for it would give up reading and answer no 503).
+    EXPECT_EQ(raw_status(panel.port(), "POST /api/upload/table HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                           std::to_string(panel.port()) +
+                                           "\r\nContent-Type: application/octet-stream\r\n"
+                                           "Content-Length: 1000\r\n\r\n"),
+              503);
+
+    panel.stop();
+    uploader.join();
+    EXPECT_EQ(status, 503) << answer;
+    EXPECT_EQ(answer["abandoned"], true);
+    EXPECT_EQ(answer["installed"], false);
+    ASSERT_FALSE(answer["board-lines"].empty());
+    EXPECT_EQ(answer["board-lines"].back(), "Upload abandoned: no data for 10 s");
+    // The board left upload mode: it answers commands.
+    EXPECT_FALSE(panel.board().status().firmware.empty());
+}
+
+TEST(WebServerStop, AStopRightAfterTheStartEndsTheServer) {
+    Panel panel;
+    panel.stop();
+    for (int i = 0; i < 20; ++i) {
+        WebServer server(panel.board(), {}, HttpAddress{"127.0.0.1", 0, "127.0.0.1:0"});
+        server.bind();
+        std::thread serving([&] { server.run(); });
+        server.stop();
+        serving.join();
+    }
+}
+
+TEST(WebServerAddress, ADualStackPanelTakesIpv4ClientsByTheirAddress) {
+    Panel panel("::");
+    const httplib::Headers auth = {{"Authorization", "Bearer " + panel.server().token()}};
+    const std::string port = std::to_string(panel.port());
+    httplib::Client v4 = panel.client();
+    // The connection arrives at ::ffff:127.0.0.1, which is loopback.
+    for (const std::string& host : {"127.0.0.1:" + port, "localhost:" + port}) {
+        httplib::Headers headers = auth;
+        headers.emplace("Host", host);
+        EXPECT_EQ(v4.Get("/api/status", headers)->status, 200) << host;
+        EXPECT_EQ(v4.Get("/", headers)->status, 200) << host;
+    }
+    httplib::Headers elsewhere = auth;
+    elsewhere.emplace("Host", "[::ffff:127.0.0.2]:" + port);
+    EXPECT_EQ(v4.Get("/api/status", elsewhere)->status, 403);
+    httplib::Client v6("::1", panel.port());
+    httplib::Headers over_v6 = auth;
+    over_v6.emplace("Host", "[::1]:" + port);
+    EXPECT_EQ(v6.Get("/api/status", over_v6)->status, 200);
 }
 
 TEST(WebServerAddress, AddressesAreParsedAndLoopbackKnown) {
