@@ -1,7 +1,8 @@
 // The panel API's request parsing: the first line of the input is the
 // method, the second the target (path and query string), the rest the JSON
 // body. Whatever comes, the answer is a request or an error with a 4xx
-// status whose JSON text can be written.
+// status whose JSON text can be written, and a refusal known before the body
+// is read is the parser's own.
 #include "fuzz_target.h"
 #include "web_api.h"
 #include "web_request.h"
@@ -20,8 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     std::string_view method = line();
     std::string_view target = line();
-    body_kind(method, target);
+    auto kind = body_kind(method, target);
     auto parsed = parse_request(method, target, text);
+    // The guard before the body and the parser after it agree on a refusal.
+    if (const ApiError* early = std::get_if<ApiError>(&kind)) {
+        const ApiError* e = std::get_if<ApiError>(&parsed);
+        if (e == nullptr || e->status != early->status)
+            std::abort();
+    }
     if (const ApiError* e = std::get_if<ApiError>(&parsed)) {
         if (e->status < 400 || e->status > 499 || e->message.empty())
             std::abort();
