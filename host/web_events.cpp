@@ -1,25 +1,36 @@
 #include "web_events.h"
 
-#include <random>
+#include "transport.h"
+
+#include <sys/random.h>
 
 namespace c812::host {
 namespace {
 
-std::string random_run() {
-    std::random_device random;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string run;
-    for (int i = 0; i < 4; ++i) {
-        const unsigned bits = random();
-        for (int shift = 0; shift < 32; shift += 4)
-            run += kHex[(bits >> shift) & 15];
-    }
-    return run;
-}
+// Enough to tell one server run from another.
+constexpr std::size_t kRunBytes = 16;
 
 } // namespace
 
-EventHub::EventHub(std::size_t capacity) : capacity_(capacity), run_(random_run()) {}
+std::string random_hex(std::size_t count) {
+    std::string bytes(count, '\0');
+    std::size_t got = 0;
+    while (got < count) {
+        ssize_t n = getrandom(bytes.data() + got, count - got, 0);
+        if (n < 0)
+            throw DeviceError("no random numbers from the kernel");
+        got += static_cast<std::size_t>(n);
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : bytes) {
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+    }
+    return text;
+}
+
+EventHub::EventHub(std::size_t capacity) : capacity_(capacity), run_(random_hex(kRunBytes)) {}
 
 void EventHub::publish(std::string type, std::string data) {
     {

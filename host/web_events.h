@@ -49,6 +49,10 @@ class EventHub {
     bool closed_ = false;
 };
 
+// Hex digits of count random bytes from the kernel (an access token, a
+// run's name); throws DeviceError when the kernel has none to give.
+std::string random_hex(std::size_t count);
+
 // The event in the stream's text form: id (RUN-N), event and data lines, a
 // blank line.
 std::string event_stream_text(const std::string& run, const PanelEvent& event);

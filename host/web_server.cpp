@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <ctime>
 #include <pthread.h>
-#include <sys/random.h>
 #include <thread>
 
 namespace c812::host {
@@ -33,24 +32,8 @@ constexpr std::size_t kWorkers = 32;
 constexpr std::chrono::seconds kStreamIdle{10};
 // How often lines the board printed on its own are fetched for the log.
 constexpr std::chrono::milliseconds kLinePoll{200};
-
-std::string random_token() {
-    unsigned char bytes[32];
-    std::size_t got = 0;
-    while (got < sizeof bytes) {
-        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-        if (n < 0)
-            throw DeviceError("no random numbers for the access token");
-        got += static_cast<std::size_t>(n);
-    }
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (unsigned char b : bytes) {
-        token += kHex[b >> 4];
-        token += kHex[b & 15];
-    }
-    return token;
-}
+// The access token away from loopback: 256 bits from the kernel.
+constexpr std::size_t kTokenBytes = 32;
 
 // Compares without stopping at the first difference, so the time taken
 // tells nothing about the token.
@@ -152,7 +135,7 @@ struct WebServer::Impl {
     Impl(BoardControl& board, std::filesystem::path picture_dir, HttpAddress where)
         : address(std::move(where)), api(board, events, std::move(picture_dir)) {
         if (!is_loopback(address.host))
-            token = random_token();
+            token = random_hex(kTokenBytes);
         server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
         // A small answer would otherwise wait for the client's delayed acknowledgement.
         server.set_tcp_nodelay(true);
