@@ -854,9 +854,11 @@ void add_snapshot(Tool& t) {
             throw Refused("snapshot: the path holds a line end");
         return Step([&t, path](Connection& c) {
             SnapshotResult r = c.board().snapshot(path);
-            if (r.written.empty())
+            if (r.written.empty()) {
+                const std::string reason = r.reason();
                 throw Refused("the board wrote no picture: " +
-                              (r.reason().empty() ? std::string("it gave no answer") : r.reason()));
+                              (reason.empty() ? std::string("it gave no answer") : reason));
+            }
             if (!t.o.json) {
                 for (const std::string& f : r.written)
                     std::printf("wrote %s\n", f.c_str());

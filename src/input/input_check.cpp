@@ -183,13 +183,12 @@ int further_input_status() {
 }
 
 int check_input_on_change(int channel) {
-    int result = check_input(channel);
     int c = channel_index(channel);
     // The status tells only presence and family: a change the chip saw on
-    // the front end of a further input is taken as one.
-    if (result == 0 && further_input_selected(c) && g.PM_FREEZE[c] == 0)
+    // the front end of a further input is taken as one, without reading it.
+    if (further_input_selected(c) && g.PM_FREEZE[c] == 0)
         return 1;
-    return result;
+    return check_input(channel);
 }
 
 void note_further_input(int channel) {
