@@ -91,10 +91,13 @@ std::optional<long long> content_length(const Request& req) {
     return text.size() - first > kDigits ? 1'000'000'000'000LL : std::stoll(text);
 }
 
-void refuse(Response& res, int status, const std::string& message) {
-    const ApiResponse answer = error_response({status, message, {}});
+void send(Response& res, ApiResponse answer) {
     res.status = answer.status;
-    res.set_content(answer.body, answer.content_type.c_str());
+    res.set_content(std::move(answer.body), answer.content_type.c_str());
+}
+
+void refuse(Response& res, int status, const std::string& message) {
+    send(res, error_response({status, message, {}}));
 }
 
 } // namespace
@@ -277,9 +280,7 @@ struct WebServer::Impl {
         }
         // Known before up to 64 MiB are read for nothing.
         if (kind == BodyKind::Upload && api.uploading()) {
-            const ApiResponse busy = busy_response();
-            res.status = busy.status;
-            res.set_content(busy.body, busy.content_type.c_str());
+            send(res, busy_response());
             return HandlerResponse::Handled;
         }
         return HandlerResponse::Unhandled;
@@ -287,17 +288,12 @@ struct WebServer::Impl {
 
     void serve(const Request& req, Response& res) {
         auto parsed = parse_request(req.method, req.target, req.body);
-        ApiResponse answer;
-        if (const ApiError* e = std::get_if<ApiError>(&parsed)) {
-            answer = error_response(*e);
-        } else if (std::get<ApiRequest>(parsed).endpoint == Endpoint::Events) {
+        if (const ApiError* e = std::get_if<ApiError>(&parsed))
+            send(res, error_response(*e));
+        else if (std::get<ApiRequest>(parsed).endpoint == Endpoint::Events)
             stream_events(res);
-            return;
-        } else {
-            answer = api.handle(std::get<ApiRequest>(parsed), req.body);
-        }
-        res.status = answer.status;
-        res.set_content(std::move(answer.body), answer.content_type.c_str());
+        else
+            send(res, api.handle(std::get<ApiRequest>(parsed), req.body));
     }
 
     void stream_events(Response& res) {
