@@ -273,10 +273,12 @@ TEST_F(WebServerTest, PicturesOfTheOutputsFollowTheSettings) {
     EXPECT_EQ(before->get_header_value("Content-Type"), "image/png");
     EXPECT_TRUE(is_png_of(before->body, 1920, 1080));
     EXPECT_EQ(c.Get("/api/snapshot/2.png")->status, 404);
-    for (const char* name : {"hue", "flip"}) {
+    struct Change {
+        const char* name;
+        json changed, back;
+    };
+    for (const auto& [name, changed, back] : {Change{"hue", 90, 0}, Change{"flip", true, false}}) {
         SCOPED_TRACE(name);
-        const json changed = std::string(name) == "hue" ? json(90) : json(true);
-        const json back = std::string(name) == "hue" ? json(0) : json(false);
         ASSERT_EQ(put(c, name, {{"value", changed}})->status, 200);
         auto after = c.Get("/api/snapshot/1.png");
         ASSERT_EQ(after->status, 200);
