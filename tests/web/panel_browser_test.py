@@ -161,6 +161,9 @@ def main():
         opened = driver.find_element(By.ID, "connection").get_attribute("data-opened")
         driver.switch_to.new_window("tab")
         driver.get(url)
+        # Until the page is filled its own first load may draw the settings
+        # again, after a channel chosen meanwhile.
+        wait.until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready"))
         Select(driver.find_element(By.ID, "channel-select")).select_by_value("1")
         wait.until(lambda d: d.find_element(By.TAG_NAME, "body")
                    .get_attribute("data-settings-for") == "1/1")
