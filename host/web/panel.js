@@ -188,6 +188,9 @@ async function readOne(s) {
 async function loadSettings() {
   const sel = selection();
   const r = await api('GET', `/api/settings?channel=${sel.channel}&output=${sel.output}`);
+  // Another channel or output chosen meanwhile: its own load draws them.
+  const now = selection();
+  if (now.channel !== sel.channel || now.output !== sel.output) return;
   if (!r.ok) {
     showMessage('settings: ' + r.body.error);
     return;
