@@ -143,6 +143,10 @@ struct WebServer::Impl {
         // A small answer would otherwise wait for the client's delayed acknowledgement.
         server.set_tcp_nodelay(true);
         server.set_payload_max_length(kMaxUploadSize);
+        // One request a connection: an answer given before the body is read
+        // (a refusal) would otherwise leave that body to be parsed as the
+        // next request, one that passed none of the checks below.
+        server.set_keep_alive_max_count(1);
         server.set_default_headers(
             {{"Cache-Control", "no-store"},
              {"X-Content-Type-Options", "nosniff"},

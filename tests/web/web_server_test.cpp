@@ -64,6 +64,32 @@ int raw_status(int port, const std::string& request) {
     return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(answer.substr(9, 3)) : -1;
 }
 
+// Every answer on one connection to the bytes sent, in one write or in two,
+// read until the server closes the connection.
+std::vector<int> statuses_of(int port, const std::vector<std::string>& writes) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> statuses;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return statuses;
+    }
+    for (const std::string& w : writes)
+        (void)!write(fd, w.data(), w.size());
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    for (std::size_t at = answer.find("HTTP/1.1 "); at != std::string::npos;
+         at = answer.find("HTTP/1.1 ", at + 1))
+        statuses.push_back(std::stoi(answer.substr(at + 9, 3)));
+    return statuses;
+}
+
 class WebServerTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { panel_ = std::make_unique<Panel>(); }
@@ -440,6 +466,50 @@ TEST_F(WebServerTest, MethodsLengthsAndBodiesAreCheckedBeforeTheBodyIsRead) {
     EXPECT_EQ(del->status, 405);
     EXPECT_EQ(del->get_header_value("Allow"), "GET, HEAD, PUT, POST");
     EXPECT_EQ(body_of(c.Get("/api/upload/gpio"))["error"], "GET is not taken here (only POST)");
+}
+
+TEST_F(WebServerTest, ARefusedRequestsBodyIsNeverTakenForARequest) {
+    const std::string port = std::to_string(panel_->port());
+    const std::string head = "Host: 127.0.0.1:" + port + "\r\n";
+    const std::string value = "{\"value\": 55}";
+    // The hidden request ends the connection itself, so the reading ends either way.
+    const std::string hidden = "PUT /api/settings/brightness-r HTTP/1.1\r\n" + head +
+                               "Connection: close\r\nContent-Type: application/json\r\n"
+                               "Content-Length: " +
+                               std::to_string(value.size()) + "\r\n\r\n" + value;
+    // The hidden request starts where a server that reads in blocks of
+    // 4 KiB would look for the next one; the padding is part of the body.
+    constexpr std::size_t kBlock = 4096;
+    auto carrying = [&](const std::string& line, const std::string& headers,
+                        std::size_t declared = 0) {
+        std::string request = line + "\r\n" + head + headers;
+        const std::string length = "Content-Length: 00000\r\n\r\n";
+        const std::size_t padding = kBlock - request.size() - length.size();
+        if (declared == 0)
+            declared = padding + hidden.size();
+        return request + "Content-Length: " + std::to_string(declared) + "\r\n\r\n" +
+               std::string(padding, 'x');
+    };
+    const std::string upload = "POST /api/upload/table HTTP/1.1";
+    const std::string refusals[] = {
+        carrying(upload,
+                 "Origin: http://evil.example\r\nContent-Type: application/octet-stream\r\n"),
+        carrying(upload, "Content-Type: text/plain\r\n"),
+        carrying("PUT /api/settings/hue HTTP/1.1", "Content-Type: application/json\r\n",
+                 kMaxJsonBody + 10000),
+    };
+    httplib::Client c = panel_->client();
+    ASSERT_EQ(put(c, "brightness-r", {{"value", 0}})->status, 200);
+    for (const std::string& refused : refusals) {
+        for (const auto& writes : {std::vector<std::string>{refused + hidden},
+                                   std::vector<std::string>{refused, hidden}}) {
+            const std::vector<int> statuses = statuses_of(panel_->port(), writes);
+            ASSERT_FALSE(statuses.empty()) << refused;
+            EXPECT_NE(statuses.front(), 200) << refused;
+            EXPECT_EQ(statuses.size(), 1u) << refused;
+            EXPECT_EQ(body_of(c.Get("/api/settings/brightness-r"))["value"], 0) << refused;
+        }
+    }
 }
 
 TEST(WebServerToken, AwayFromLoopbackEveryApiRequestNeedsTheToken) {
