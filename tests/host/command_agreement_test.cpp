@@ -5,6 +5,7 @@
 // read as a table.
 #include "command_table.h"
 #include "line_reader.h"
+#include "reference.h"
 
 #include "host/in_process_line.h"
 #include "support/sim_fixture.h"
