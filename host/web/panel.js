@@ -1,7 +1,8 @@
 // The panel's page: builds a control for every setting the server lists,
 // sends each change at once and shows the board's read-back, follows the
-// server's event stream for the board's lines, upload progress and
-// verdicts, and shows the simulated board's output pictures.
+// server's event stream so that every tab shows what the board holds now
+// (settings, status, pictures, the board's lines, uploads), and says when
+// the server or the board does not answer.
 'use strict';
 
 const state = {
@@ -11,12 +12,27 @@ const state = {
   layout: null,
   pictures: false,
   // The server run the events came from (its ids are RUN-N) and the last N
-  // seen: a restarted server counts from 1 again.
+  // seen: a restarted server counts from 1 again, with a new board.
   eventRun: '',
   lastEvent: 0,
+  // A server that stamps its events with a time sends `changed` after every
+  // change; the page then follows those instead of re-reading by itself.
+  timed: false,
+  stream: 'connecting', // open, closed, refused, paused
+  streamWhy: '',
+  server: true, // the server answered the last request
+  board: 'ok', // ok, silent (a request found no answer) or lost (the server says so)
+  boardWhy: '',
   pictureTimer: 0,
   pictureUrls: {},
+  messages: new Map(),
+  reading: Promise.resolve(),
 };
+
+// Settings whose change moves others (windows, crops, timings) or the status.
+const MOVES_OTHERS = new Set(['layout', 'output-format', 'input', 'scaling']);
+// The panel's own picture refreshes, which tell the operator nothing.
+const PANEL_PICTURE_LINE = /^snapshot: wrote panel-snapshot(-2)?\.png$/;
 
 const $ = (id) => document.getElementById(id);
 
@@ -30,10 +46,106 @@ function headers(extra) {
   return h;
 }
 
-function showMessage(text) {
-  const m = $('message');
-  m.textContent = text;
-  m.hidden = !text;
+function element(tag, attrs, children) {
+  const e = document.createElement(tag);
+  for (const [k, v] of Object.entries(attrs || {})) {
+    if (k === 'text') e.textContent = v;
+    else if (k === 'class') e.className = v;
+    else e.setAttribute(k, v);
+  }
+  for (const c of children || []) e.append(c);
+  return e;
+}
+
+// The message bar: one line per concern (a setting, the stream, ...), each
+// replaced or cleared by its own next outcome.
+function say(key, text) {
+  if (text) state.messages.set(key, text);
+  else state.messages.delete(key);
+  $('message-lines').replaceChildren(...[...state.messages.values()].map((t) => element('div', { text: t })));
+  $('message').hidden = state.messages.size === 0;
+}
+
+function forgetSettingMessages() {
+  for (const key of [...state.messages.keys()]) {
+    if (key.startsWith('setting ')) say(key, '');
+  }
+}
+
+// --- connection state ----------------------------------------------------------
+
+function updateBadge() {
+  let text = 'connecting';
+  if (state.stream === 'paused') text = 'paused while hidden';
+  else if (!state.server || state.stream === 'closed') text = 'no connection to the panel';
+  else if (state.stream === 'refused') text = state.streamWhy;
+  else if (state.board === 'lost') text = 'board lost';
+  else if (state.board === 'silent') text = 'the board does not answer';
+  else if (state.stream === 'open') text = 'connected';
+  const b = $('connection');
+  b.textContent = text;
+  b.className = text === 'connected' ? 'badge' : 'badge off';
+  b.dataset.stream = state.stream;
+  b.dataset.board = state.board;
+}
+
+function noteServer(up) {
+  if (state.server === up) return;
+  state.server = up;
+  say('server', up ? '' : 'The panel\'s server does not answer; the page shows what it last read.');
+  updateBadge();
+}
+
+// The controls that need the board are greyed while it is lost.
+function lock(on) {
+  document.body.classList.toggle('board-lost', on);
+  for (const c of document.querySelectorAll('.needs-board input, .needs-board select, .needs-board button, button.needs-board')) {
+    if (on && !c.disabled) {
+      c.disabled = true;
+      c.dataset.locked = '';
+    } else if (!on && c.dataset.locked !== undefined) {
+      c.disabled = false;
+      delete c.dataset.locked;
+    }
+  }
+}
+
+function boardLost(reason) {
+  state.boardWhy = reason || 'the server gave no reason';
+  $('lost-reason').textContent = state.boardWhy.replace(/^./, (c) => c.toUpperCase()) + '.';
+  $('board-lost').hidden = false;
+  $('status').hidden = true;
+  $('firmware').textContent = '';
+  if (state.board !== 'lost') {
+    state.board = 'lost';
+    lock(true);
+    if (!state.settings.size) $('settings').replaceChildren(element('p', { class: 'hint', text: 'The board is lost: its settings are read when it is connected again.' }));
+  }
+  say('board', '');
+  updateBadge();
+}
+
+// The board answers again: after a loss everything is read again, since a
+// new board holds its defaults.
+function boardAnswers() {
+  const was = state.board;
+  if (was === 'ok') return;
+  state.board = 'ok';
+  state.boardWhy = '';
+  $('board-lost').hidden = true;
+  $('status').hidden = false;
+  lock(false);
+  say('board', '');
+  updateBadge();
+  if (was === 'lost') reloadAll();
+  else refreshValues();
+}
+
+function boardSilent(why) {
+  if (state.board === 'lost') return;
+  state.board = 'silent';
+  say('board', why);
+  updateBadge();
 }
 
 // A request to the API; resolves to {ok, status, body}, never throws.
@@ -47,130 +159,252 @@ async function api(method, path, body, contentType) {
   try {
     r = await fetch(path, init);
   } catch (e) {
-    return { ok: false, status: 0, body: { error: 'the panel\'s server does not answer: ' + e.message } };
+    noteServer(false);
+    return { ok: false, status: 0, body: { error: 'the panel\'s server does not answer' } };
   }
+  noteServer(true);
   let parsed = {};
-  const type = r.headers.get('Content-Type') || '';
-  if (type.startsWith('application/json')) parsed = await r.json();
-  else if (!r.ok) parsed = { error: r.status + ' ' + r.statusText };
-  if (r.status === 401) showMessage('This panel needs its token: open the address c812ctl serve printed, with #token=….');
+  if ((r.headers.get('Content-Type') || '').startsWith('application/json')) {
+    try {
+      parsed = await r.json();
+    } catch (e) {
+      parsed = {};
+    }
+  }
+  if (!r.ok && !parsed.error) parsed.error = `${r.status} ${r.statusText}`.trim();
+  if (r.status === 401) say('token', 'This panel needs its token: open the address c812ctl serve printed, with #token=….');
+  if (parsed.board === 'lost') boardLost(parsed.reason || parsed.error.replace(/^the board is lost: /, ''));
+  else if (r.status === 502 || r.status === 504) boardSilent(parsed.error);
+  else if (r.ok && path !== '/api/actions') boardAnswers();
   return { ok: r.ok, status: r.status, body: parsed, response: r };
+}
+
+// --- values as the operator reads them ------------------------------------------
+
+function decimalsIn(text) {
+  let most = 0;
+  for (const m of String(text).matchAll(/\d\.(\d+)/g)) most = Math.max(most, m[1].length);
+  return most;
+}
+
+// The resolution of a decimal setting, from the server or else from its range.
+function stepOf(s) {
+  if (s.step) return s.step;
+  return s.type === 'decimal' ? 10 ** -decimalsIn(`${s.min} ${s.max}`) : 1;
+}
+
+function withUnit(n, unit) {
+  if (!unit) return n;
+  return /^\d/.test(unit) ? `${n} × ${unit}` : `${n} ${unit}`;
+}
+
+function formatName(row, name) {
+  if (!name) return 'row ' + row;
+  return state.formats.filter((f) => f.name === name).length > 1 ? `${name} (row ${row})` : name;
 }
 
 function text(value, s) {
   if (value === null || value === undefined) return '—';
   if (typeof value === 'boolean') return value ? 'on' : 'off';
-  if (typeof value === 'object') return value.name ? value.name + ' (row ' + value.row + ')' : 'row ' + value.row;
-  if (s && s.type === 'hundredths') return Number(value).toFixed(2) + (s.unit ? ' ' + s.unit : '');
-  return String(value) + (s && s.unit && s.type === 'int' ? ' ' + s.unit : '');
-}
-
-function element(tag, attrs, children) {
-  const e = document.createElement(tag);
-  for (const [k, v] of Object.entries(attrs || {})) {
-    if (k === 'text') e.textContent = v;
-    else if (k === 'class') e.className = v;
-    else e.setAttribute(k, v);
+  if (typeof value === 'object') return value.name ? `${value.name} (row ${value.row})` : 'row ' + value.row;
+  if (typeof value === 'number') {
+    const n = s.type === 'decimal' ? value.toFixed(decimalsIn(stepOf(s))) : String(value);
+    return withUnit(n, s.unit);
   }
-  for (const c of children || []) e.append(c);
-  return e;
+  return String(value);
 }
 
-// --- settings --------------------------------------------------------------
+function isSwitch(s) {
+  return s.type === 'bool' || (s.type === 'menu' && s.items.length === 2 && s.items[0] === 'off' && s.items[1] === 'on');
+}
 
-function showValue(s, value) {
-  s.value = value;
-  s.readBack.textContent = text(value, s);
+// What the page knows the board holds: its read-back, or for a write-only
+// setting what was sent, else its default.
+function known(s) {
+  if (s.readable) return s.value;
+  return s.sent ?? s.default;
+}
+
+function readBackText(s) {
+  if (s.readable) return text(s.value, s);
+  if (s.sent !== null && s.sent !== undefined) return 'sent ' + text(s.sent, s);
+  return 'not read back' + (s.default !== null && s.default !== undefined ? ` (default ${text(s.default, s)})` : '');
+}
+
+function place(s) {
+  const v = known(s);
+  const none = v === null || v === undefined;
   for (const c of s.controls) {
-    if (c.type === 'checkbox') c.checked = value === true;
-    else if (c.tagName === 'SELECT') c.value = s.type === 'format' ? (value && value.name) || '' : String(value ?? '');
-    else if (value !== null && value !== undefined) c.value = value;
+    if (c.classList.contains('switch')) {
+      c.indeterminate = none;
+      c.checked = v === true || v === 'on';
+    } else if (c.tagName === 'SELECT') {
+      const want = none ? '' : s.type === 'format' ? String(v.row) : String(v);
+      if (s.type === 'format' && !none && ![...c.options].some((o) => o.value === want)) c.append(element('option', { value: want, text: formatName(v.row, v.name) }));
+      c.value = want;
+    } else if (c.type === 'range') {
+      c.classList.toggle('unknown', none);
+      if (!none) c.value = v;
+    } else if (c.type === 'number') {
+      c.value = none ? '' : v;
+    }
   }
+  s.readBack.textContent = readBackText(s);
+}
+
+// A value the board reported (or, for a write-only setting, took).
+function learn(s, value, readBack) {
+  if (value === undefined) return;
+  if (s.readable && readBack !== false) s.value = value;
+  else s.sent = value;
+}
+
+// A change reported for one channel and output applies here if it is what
+// this tab shows.
+function shownHere(s, channel, output) {
+  const sel = selection();
+  if (s.scope === 'channel') return channel === sel.channel;
+  if (s.scope === 'output') return output === sel.output;
+  return true;
+}
+
+// --- settings -------------------------------------------------------------------
+
+function setError(s, why) {
+  s.error.textContent = why;
+  say('setting ' + s.name, why && (why.startsWith(s.name) ? why : s.name + ': ' + why));
 }
 
 async function send(s, value) {
-  const row = s.row;
-  row.classList.add('busy');
-  s.error.textContent = '';
+  s.row.classList.add('busy');
+  setError(s, '');
   const sel = selection();
   const r = await api('PUT', '/api/settings/' + encodeURIComponent(s.name),
     { value, channel: sel.channel, output: sel.output });
-  row.classList.remove('busy');
-  if (r.body.value !== undefined) showValue(s, r.body.value);
-  else showValue(s, s.value);
+  s.row.classList.remove('busy');
+  const now = selection();
+  if (now.channel !== sel.channel || now.output !== sel.output || state.settings.get(s.name) !== s) return;
+  learn(s, r.body.value, r.body['read-back']);
+  place(s);
   if (!r.ok) {
-    let why = r.body.error || 'refused';
+    let why = r.body.error;
     if (r.body.range && !why.includes(r.body.range)) why += ' (range ' + r.body.range + ')';
-    s.error.textContent = why;
-    showMessage(why.startsWith(s.name) ? why : s.name + ': ' + why);
+    setError(s, why);
     return;
   }
-  showMessage('');
-  if (s.name === 'layout' || s.scope === 'output') refreshStatus();
+  if (!followsChanges()) afterChange(s.name, s.scope);
+}
+
+// Without `changed` events the page reads again what a change can move.
+function afterChange(name, scope) {
+  if (MOVES_OTHERS.has(name)) refreshValues();
+  if (MOVES_OTHERS.has(name) || scope === 'output') refreshStatus();
   schedulePictures();
+}
+
+function followsChanges() {
+  return state.timed && state.stream === 'open';
+}
+
+function rangeText(s) {
+  return withUnit(s.range, s.unit);
+}
+
+// The number a box holds, or why it cannot be sent.
+function boxValue(s, box) {
+  if (box.validity.badInput) return { why: `${s.name}: that is not a number; enter one in ${rangeText(s)}` };
+  if (box.value.trim() === '') return { why: `${s.name}: the box is empty; enter a number in ${rangeText(s)}` };
+  if (box.validity.stepMismatch) {
+    const step = stepOf(s);
+    return { why: `${s.name}: ${box.value} is not ${step === 1 ? 'a whole number' : 'a multiple of ' + step}` };
+  }
+  return { value: Number(box.value) };
 }
 
 function controlsFor(s) {
   const attrs = { 'data-setting': s.name, 'aria-label': s.name };
   if (s['read-only']) return [];
-  if (s.type === 'bool') {
+  if (isSwitch(s)) {
     const c = element('input', Object.assign({ type: 'checkbox', class: 'switch', role: 'switch' }, attrs));
-    c.addEventListener('change', () => send(s, c.checked));
+    c.addEventListener('change', () => send(s, s.type === 'bool' ? c.checked : c.checked ? 'on' : 'off'));
     return [c];
   }
   if (s.type === 'menu' || s.type === 'format') {
-    const c = element('select', attrs);
-    const names = s.type === 'menu' ? s.items : state.formats.map((f) => f.name);
-    if (s.type === 'format') c.append(element('option', { value: '', text: '(not set)' }));
-    for (const n of names) c.append(element('option', { value: n, text: n }));
-    c.addEventListener('change', () => { if (c.value !== '') send(s, c.value); });
+    const c = element('select', attrs, [element('option', { value: '', text: s.type === 'format' ? '(not set)' : '—', disabled: '' })]);
+    if (s.type === 'menu') {
+      for (const n of s.items) c.append(element('option', { value: n, text: n }));
+    } else {
+      for (const f of state.formats) c.append(element('option', { value: String(f.row), text: formatName(f.row, f.name) }));
+    }
+    c.addEventListener('change', () => {
+      if (c.value !== '') send(s, s.type === 'format' ? Number(c.value) : c.value);
+    });
     return [c];
   }
-  const step = s.type === 'hundredths' ? '0.01' : '1';
+  const step = String(stepOf(s));
   const number = element('input', Object.assign({ type: 'number', min: s.min, max: s.max, step }, attrs));
   number.addEventListener('change', () => {
-    if (number.value === '') return;
-    send(s, Number(number.value));
+    const v = boxValue(s, number);
+    if (v.why) setError(s, v.why);
+    else send(s, v.value);
   });
   const out = [number];
   // A slider where the range is one an operator can sweep by hand.
-  if (s.max - s.min <= 4096) {
+  if ((s.max - s.min) / stepOf(s) <= 4096) {
     const slider = element('input', Object.assign({ type: 'range', min: s.min, max: s.max, step }, attrs));
-    slider.addEventListener('input', () => { number.value = slider.value; });
+    slider.addEventListener('input', () => {
+      slider.classList.remove('unknown');
+      number.value = slider.value;
+    });
     slider.addEventListener('change', () => send(s, Number(slider.value)));
     out.unshift(slider);
   }
   return out;
 }
 
+function noteFor(s) {
+  // A menu and a switch show their choices themselves.
+  let note = s.type === 'format' ? 'mode table' : isSwitch(s) || s.type === 'menu' ? '' : rangeText(s);
+  const flags = [note];
+  if (s['read-only']) flags.push('read only');
+  else if (!s.readable) flags.push('write only');
+  if (s['read-clears']) flags.push('reading clears it');
+  return flags.filter(Boolean).join(' · ');
+}
+
 function buildSettings(listing) {
   const box = $('settings');
   box.textContent = '';
   state.settings.clear();
+  forgetSettingMessages();
   for (const group of listing.groups) {
-    const details = element('details', { open: '' }, [element('summary', { text: group.name })]);
+    const details = element('details', { open: '', 'data-group': group.name }, [element('summary', { text: group.name })]);
     for (const s of group.settings) {
       s.controls = controlsFor(s);
       s.readBack = element('output', { 'data-value': s.name });
-      s.error = element('span', { class: 'error', 'data-error': s.name });
-      const unit = s.unit && s.type !== 'menu' ? ' ' + s.unit : '';
-      let note = s.type === 'format' ? 'mode table' : s.range + unit;
-      if (!s.readable) note += ' · write only';
-      if (s['read-clears']) note += ' · read clears it';
+      s.error = element('span', { class: 'error', 'data-error': s.name, 'aria-live': 'polite' });
+      const help = element('p', { class: 'help', id: 'help-' + s.name, 'data-help': s.name, text: s.help });
+      const toggle = element('button', { type: 'button', class: 'help-button', 'aria-expanded': 'false', 'aria-controls': help.id, 'aria-label': 'help on ' + s.name, text: '?' });
+      const name = element('span', { class: 'name' }, [element('label', { text: s.name }), toggle]);
+      if (s.controls.length) name.firstChild.htmlFor = s.controls[s.controls.length - 1].id = 'control-' + s.name;
       s.row = element('div', { class: 'row', 'data-row': s.name }, [
-        element('label', { text: s.name, title: s.help }),
+        name,
         element('div', { class: 'control' }, s.controls),
         s.readBack,
-        element('span', { class: 'range', text: note, title: s.help }),
+        element('span', { class: 'range', text: noteFor(s) }),
+        help,
         s.error,
       ]);
+      toggle.addEventListener('click', () => {
+        const open = s.row.classList.toggle('show-help');
+        toggle.setAttribute('aria-expanded', String(open));
+      });
       if (s['read-clears']) {
-        const read = element('button', { type: 'button', text: 'Read' });
+        const read = element('button', { type: 'button', text: 'Read', 'data-read': s.name });
         read.addEventListener('click', () => readOne(s));
         s.row.children[1].append(read);
       }
-      showValue(s, s.value);
-      if (!s.readable) s.readBack.textContent = '(write only)';
+      place(s);
       state.settings.set(s.name, s);
       details.append(s.row);
     }
@@ -181,45 +415,69 @@ function buildSettings(listing) {
 async function readOne(s) {
   const sel = selection();
   const r = await api('GET', `/api/settings/${encodeURIComponent(s.name)}?channel=${sel.channel}&output=${sel.output}`);
-  if (r.ok) showValue(s, r.body.value);
-  else s.error.textContent = r.body.error;
+  if (!r.ok) return setError(s, r.body.error);
+  setError(s, '');
+  s.value = r.body.value;
+  place(s);
 }
 
-async function loadSettings() {
+async function readListing() {
   const sel = selection();
   const r = await api('GET', `/api/settings?channel=${sel.channel}&output=${sel.output}`);
   // Another channel or output chosen meanwhile: its own load draws them.
   const now = selection();
-  if (now.channel !== sel.channel || now.output !== sel.output) return;
+  if (now.channel !== sel.channel || now.output !== sel.output) return null;
   if (!r.ok) {
-    showMessage('settings: ' + r.body.error);
-    return;
+    say('settings', 'settings: ' + r.body.error);
+    if (!state.settings.size && state.board !== 'lost') $('settings').replaceChildren(element('p', { class: 'bad', text: 'The settings could not be read: ' + r.body.error }));
+    return null;
   }
-  buildSettings(r.body);
-  document.body.dataset.settingsFor = `${r.body.channel}/${r.body.output}`;
+  say('settings', '');
+  return r.body;
 }
 
-// --- status and pictures ---------------------------------------------------
+async function loadSettings() {
+  const listing = await readListing();
+  if (!listing) return;
+  buildSettings(listing);
+  document.body.dataset.settingsFor = `${listing.channel}/${listing.output}`;
+}
+
+// Reads every value again into the controls already built.
+async function refreshValues() {
+  const listing = await readListing();
+  if (!listing) return;
+  for (const group of listing.groups) {
+    for (const fresh of group.settings) {
+      const s = state.settings.get(fresh.name);
+      if (!s) return loadSettings();
+      s.value = fresh.value;
+      if (fresh.sent !== undefined) s.sent = fresh.sent;
+      place(s);
+    }
+  }
+}
+
+// --- status and pictures ----------------------------------------------------------
 
 function table(head, rows) {
   const t = element('table', {}, [element('tr', {}, head.map((h) => element('th', { text: h })))]);
   for (const r of rows) t.append(element('tr', {}, r.map((c) => (c instanceof Node ? element('td', {}, [c]) : element('td', { text: c })))));
-  return t;
+  return element('div', { class: 'scroll' }, [t]);
 }
 
-async function refreshStatus() {
-  const r = await api('GET', '/api/status');
-  if (!r.ok) {
-    showMessage('status: ' + r.body.error);
-    return;
-  }
-  const s = r.body;
+function hz(v) {
+  return v !== null && v !== undefined ? v.toFixed(2) + ' Hz' : 'not reported';
+}
+
+function showStatus(s) {
+  if (s.board === 'lost') return boardLost(s.reason);
+  boardAnswers();
   $('firmware').textContent = 'firmware ' + s.firmware;
   state.layout = s.layout;
   state.pictures = s.pictures;
   const box = $('status');
-  box.textContent = '';
-  box.append(element('dl', {}, [
+  box.replaceChildren(element('dl', {}, [
     element('dt', { text: 'firmware' }), element('dd', { 'data-status': 'firmware', text: s.firmware }),
     element('dt', { text: 'layout' }), element('dd', { 'data-status': 'layout', text: s.layout ?? '—' }),
     element('dt', { text: 'genlock' }), element('dd', { text: s['genlock-type'] === 1 ? 'multi-sync circuit' : 'no multi-sync circuit' }),
@@ -227,31 +485,52 @@ async function refreshStatus() {
   box.append(table(['channel', 'input', 'signal', 'format', 'field rate'], s.channels.map((c) => [
     String(c.channel), c.input ?? '—',
     c.signal ? 'id ' + c['signal-id'] : element('span', { class: 'nosignal', text: 'no signal' }),
-    c.format || '—', c['field-rate'] !== null ? c['field-rate'].toFixed(2) + ' Hz' : '—'])));
+    c.format || '—', hz(c['field-rate'])])));
   box.append(table(['output', 'format', 'total', 'active', 'rate', 'scan'], s.outputs.map((o) => [
-    String(o.output), o.format || 'not set', `${o.htotal}x${o.vtotal}`, `${o.hactive}x${o.vactive}`,
-    o.rate !== null ? o.rate.toFixed(2) + ' Hz' : 'not reported', o.interlaced ? 'interlaced' : 'progressive'])));
+    String(o.output), o.format ? formatName(o['format-row'], o.format) : 'not set', `${o.htotal}x${o.vtotal}`,
+    `${o.hactive}x${o.vactive}`, hz(o.rate), o.interlaced ? 'interlaced' : 'progressive'])));
   $('pictures').hidden = !s.pictures;
-  $('figure-2').hidden = !(s.layout === 'prepro' || s.layout === 'dual');
+  const two = s.layout === 'prepro' || s.layout === 'dual';
+  if (two && $('figure-2').hidden) schedulePictures();
+  $('figure-2').hidden = !two;
+  say('status', '');
+}
+
+async function refreshStatus() {
+  const r = await api('GET', '/api/status');
+  if (r.ok) return showStatus(r.body);
+  if (state.board === 'lost') return;
+  // What the page read before is no longer known to hold.
+  $('firmware').textContent = '';
+  $('status').replaceChildren(element('p', { class: 'bad', 'data-status': 'error', text: 'The status could not be read: ' + r.body.error }));
 }
 
 async function loadPicture(output) {
   const img = $('output-' + output);
+  const caption = $('caption-' + output);
   const r = await api('GET', `/api/snapshot/${output}.png`);
   if (!r.ok) {
-    $('picture-note').textContent = `output ${output}: ${r.body.error}`;
+    // An old picture would show what the output no longer shows.
+    img.removeAttribute('src');
+    caption.textContent = `Output ${output}: ${r.body.error}`;
     return;
   }
   const blob = await r.response.blob();
   if (state.pictureUrls[output]) URL.revokeObjectURL(state.pictureUrls[output]);
   state.pictureUrls[output] = URL.createObjectURL(blob);
   img.src = state.pictureUrls[output];
+  try {
+    await img.decode();
+  } catch (e) {
+    caption.textContent = `Output ${output}: the picture cannot be shown`;
+    return;
+  }
+  caption.textContent = `Output ${output} · ${img.naturalWidth}x${img.naturalHeight}`;
   img.dataset.loaded = String(Number(img.dataset.loaded || 0) + 1);
 }
 
 async function refreshPictures() {
-  if (!state.pictures) return;
-  $('picture-note').textContent = '';
+  if (!state.pictures || state.board === 'lost') return;
   await loadPicture(1);
   if (!$('figure-2').hidden) await loadPicture(2);
 }
@@ -262,11 +541,50 @@ function schedulePictures() {
   state.pictureTimer = setTimeout(refreshPictures, 150);
 }
 
-// --- actions, mode table, dumps ---------------------------------------------
+// Everything the page shows of the board, read again in turn (a new
+// server, a board connected again); a call while one runs queues one more.
+function reloadAll() {
+  state.reading = state.reading.then(async () => {
+    await refreshStatus();
+    if (state.board === 'lost') return;
+    await loadFormats();
+    await loadSettings();
+    await refreshPictures();
+  });
+  return state.reading;
+}
+
+// After a gap in the events (a hidden tab, a dropped stream) the tab reads
+// what it may have missed.
+function catchUp() {
+  refreshValues();
+  refreshStatus();
+  schedulePictures();
+}
+
+async function reconnect() {
+  const button = $('reconnect');
+  button.disabled = true;
+  $('reconnect-note').textContent = 'connecting again…';
+  const r = await api('POST', '/api/board/reconnect', {});
+  button.disabled = false;
+  if (r.ok) {
+    $('reconnect-note').textContent = '';
+    if (r.body.board === undefined || r.body.board === 'ok') boardAnswers();
+  } else {
+    $('reconnect-note').textContent = 'It could not connect again: ' + r.body.error;
+  }
+}
+
+// --- actions, mode table, dumps ------------------------------------------------------
 
 async function loadActions() {
   const r = await api('GET', '/api/actions');
-  if (!r.ok) return;
+  if (!r.ok) {
+    say('actions', 'actions: ' + r.body.error);
+    return;
+  }
+  say('actions', '');
   const box = $('actions');
   box.textContent = '';
   for (const a of r.body.actions) {
@@ -278,31 +596,46 @@ async function loadActions() {
       parts.push(arg);
     }
     parts.push(element('span', { class: 'help', text: a.help }));
+    const result = element('div', { class: 'result', 'data-action-result': a.name });
     button.addEventListener('click', async () => {
       const sel = selection();
       const body = { channel: sel.channel, output: sel.output };
-      if (arg) body.argument = Number(arg.value);
+      if (arg) {
+        const v = boxValue({ name: a.name, range: `${a.argument.min}..${a.argument.max}`, type: 'int' }, arg);
+        if (v.why) {
+          result.textContent = v.why;
+          result.className = 'result bad';
+          return;
+        }
+        body.argument = v.value;
+      }
+      result.textContent = 'running…';
+      result.className = 'result';
       const res = await api('POST', '/api/actions/' + encodeURIComponent(a.name), body);
-      showMessage(res.ok ? '' : a.name + ': ' + res.body.error);
-      if (res.ok) {
+      result.textContent = res.ok ? (res.body.lines.length ? res.body.lines.join('\n') : 'done') : res.body.error;
+      result.className = res.ok ? 'result' : 'result bad';
+      say('action', res.ok ? '' : a.name + ': ' + res.body.error);
+      if (res.ok && !followsChanges()) {
         refreshStatus();
         schedulePictures();
       }
     });
-    box.append(element('div', { class: 'action' }, parts));
+    box.append(element('div', { class: 'action' }, [element('div', { class: 'action-line' }, parts), result]));
   }
 }
 
 async function loadFormats() {
   const r = await api('GET', '/api/formats');
   if (!r.ok) {
-    showMessage('mode table: ' + r.body.error);
+    say('formats', 'mode table: ' + r.body.error);
     return false;
   }
+  say('formats', '');
   state.formats = r.body.formats;
   const cols = state.formats.length ? Object.keys(state.formats[0]) : ['row', 'name'];
-  const t = $('formats');
-  t.replaceWith(Object.assign(table(cols, state.formats.map((f) => cols.map((c) => String(f[c])))), { id: 'formats' }));
+  const t = table(cols, state.formats.map((f) => cols.map((c) => String(f[c])))).firstChild;
+  t.id = 'formats';
+  $('formats').replaceWith(t);
   return true;
 }
 
@@ -322,19 +655,30 @@ async function dump(path, what) {
   $('dump').textContent = r.ok ? what + '\n' + dumpText(r.body.registers) : what + ': ' + r.body.error;
 }
 
-// --- upload ------------------------------------------------------------------
+// --- upload ------------------------------------------------------------------------
+
+// A time from an event, as the bench clock shows it.
+function clock(time) {
+  const d = new Date(time);
+  if (!time || Number.isNaN(d.getTime())) return '';
+  return d.toLocaleTimeString('en-GB', { hour12: false }) + '.' + String(d.getMilliseconds()).padStart(3, '0');
+}
 
 function showProgress(p) {
+  $('upload-run').hidden = false;
   $('upload-progress').value = p.percent;
   $('upload-percent').textContent = p.percent + ' %';
 }
 
 function showVerdict(v) {
   const box = $('upload-verdict');
+  const at = clock(v.time);
   box.className = v.installed ? 'good' : 'bad';
-  box.textContent = v.installed
+  box.textContent = (at ? at + ' ' : '') + (v.installed
     ? `${v.upload}: ${v.bytes} bytes installed (checksum 0x${v.checksum.toString(16).padStart(4, '0')}); it takes effect at the board's next start`
-    : `${v.upload || 'upload'}: ${v.error}`;
+    : `${v.upload || 'upload'}: ${v.error}`);
+  // The board's own lines say why it refused.
+  $('upload-lines').replaceChildren(...(v.installed ? [] : v['board-lines'] || []).map((l) => element('li', { text: l })));
 }
 
 async function startUpload() {
@@ -345,20 +689,49 @@ async function startUpload() {
   }
   $('upload-verdict').textContent = 'sending ' + file.name + '…';
   $('upload-verdict').className = '';
+  $('upload-lines').textContent = '';
   showProgress({ percent: 0 });
   const kind = $('upload-kind').value;
   const r = await api('POST', '/api/upload/' + kind, file, 'application/octet-stream');
   showVerdict(Object.assign({ upload: kind }, r.body));
+  if (!followsChanges()) refreshStatus();
 }
 
-// --- event stream --------------------------------------------------------------
+// --- event stream ----------------------------------------------------------------------
 
-function appendLog(line) {
+function appendLog(line, time) {
+  if (PANEL_PICTURE_LINE.test(line)) return;
   const log = $('log');
   const atEnd = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
-  log.append(line + '\n');
+  const at = clock(time);
+  log.append((at ? at + '  ' : '') + line + '\n');
   while (log.childNodes.length > 500) log.removeChild(log.firstChild);
   if (atEnd) log.scrollTop = log.scrollHeight;
+}
+
+// A change reported by the server; a value that moved makes an earlier
+// refusal of that setting old news.
+function takeChange(s, value, readBack) {
+  const before = JSON.stringify(known(s));
+  learn(s, value, readBack);
+  if (JSON.stringify(known(s)) !== before) setError(s, '');
+  place(s);
+}
+
+function applyChange(e) {
+  for (const [name, value] of Object.entries(e.settings || {})) {
+    const s = state.settings.get(name);
+    if (s && shownHere(s, e.channel, e.output)) takeChange(s, value);
+  }
+  if (e.status) showStatus(e.status);
+  if (e.pictures) schedulePictures();
+}
+
+// A tab of a server without `changed` events follows the `setting` events.
+function applySetting(e) {
+  const s = state.settings.get(e.name);
+  if (s && shownHere(s, e.channel, e.output)) takeChange(s, e.value, e['read-back']);
+  afterChange(e.name, s && s.scope);
 }
 
 function handleEvent(block) {
@@ -371,34 +744,45 @@ function handleEvent(block) {
     else if (line.startsWith('data: ')) data += line.slice(6);
   }
   const dash = id.lastIndexOf('-');
+  if (!data || dash < 0) return;
   const run = id.slice(0, dash);
   const n = Number(id.slice(dash + 1));
-  if (!data || dash < 0) return;
   if (run !== state.eventRun) {
+    const restarted = state.eventRun !== '';
     state.eventRun = run;
     state.lastEvent = 0;
+    state.timed = false;
+    if (restarted) {
+      appendLog('— the panel\'s server started again; the lines below are its board\'s —');
+      reloadAll();
+    }
   }
   if (n <= state.lastEvent) return;
   state.lastEvent = n;
-  const e = JSON.parse(data);
-  if (type === 'line') appendLog(e.text);
+  let e;
+  try {
+    e = JSON.parse(data);
+  } catch (err) {
+    return;
+  }
+  if (e.time) state.timed = true;
+  if (type === 'line') appendLog(e.text, e.time);
   else if (type === 'progress') showProgress(e);
   else if (type === 'verdict') showVerdict(e);
-  else if (type === 'setting') {
-    const s = state.settings.get(e.name);
-    const sel = selection();
-    const here = !s || s.scope === 'board' || (s.scope === 'channel' ? e.channel === sel.channel : e.output === sel.output);
-    if (s && here && e.value !== undefined) showValue(s, e.value);
+  else if (type === 'changed') applyChange(e);
+  else if (type === 'setting' && !e.time) applySetting(e);
+  else if (type === 'board') {
+    if (e.state === 'lost') boardLost(e.reason);
+    else boardAnswers();
   }
 }
 
-// 'open', 'closed' (and trying again) or 'paused' (the tab is hidden).
-function setStream(how) {
+function setStream(how, why) {
+  state.stream = how;
+  state.streamWhy = why || '';
   const b = $('connection');
-  b.textContent = { open: 'connected', closed: 'no connection to the panel', paused: 'paused while hidden' }[how];
-  b.className = how === 'open' ? 'badge' : 'badge off';
-  b.dataset.stream = how;
   if (how === 'open') b.dataset.opened = String(Number(b.dataset.opened || 0) + 1);
+  updateBadge();
 }
 
 function shown() {
@@ -413,11 +797,28 @@ function shown() {
   });
 }
 
+async function readStream(r) {
+  const reader = r.body.getReader();
+  const decoder = new TextDecoder();
+  let buffer = '';
+  for (;;) {
+    const { value, done } = await reader.read();
+    if (done) return;
+    buffer += decoder.decode(value, { stream: true });
+    let end;
+    while ((end = buffer.indexOf('\n\n')) >= 0) {
+      handleEvent(buffer.slice(0, end));
+      buffer = buffer.slice(end + 2);
+    }
+  }
+}
+
 // A hidden tab gives its stream up, since a browser keeps only a few
-// connections to one server, and opens a new one when it is shown again;
-// the new stream's replay brings what it missed.
+// connections to one server, and opens a new one when it is shown again,
+// then reads what it missed.
 async function followEvents() {
   let abort = null;
+  let opened = false;
   document.addEventListener('visibilitychange', () => {
     if (document.hidden && abort) abort.abort();
   });
@@ -427,35 +828,39 @@ async function followEvents() {
       await shown();
     }
     abort = new AbortController();
+    let pause = 2000;
     try {
       const r = await fetch('/api/events', { headers: headers(), signal: abort.signal });
-      if (!r.ok) throw new Error(String(r.status));
-      setStream('open');
-      const reader = r.body.getReader();
-      const decoder = new TextDecoder();
-      let buffer = '';
-      for (;;) {
-        const { value, done } = await reader.read();
-        if (done) break;
-        buffer += decoder.decode(value, { stream: true });
-        let end;
-        while ((end = buffer.indexOf('\n\n')) >= 0) {
-          handleEvent(buffer.slice(0, end));
-          buffer = buffer.slice(end + 2);
+      noteServer(true);
+      if (r.ok) {
+        setStream('open');
+        say('stream', '');
+        if (opened) catchUp();
+        opened = true;
+        await readStream(r);
+      } else {
+        let why = `${r.status} ${r.statusText}`.trim();
+        try {
+          why = (await r.json()).error || why;
+        } catch (e) {
+          // The status line says it.
         }
+        setStream('refused', why);
+        say('stream', `Live updates: the server refused this tab's event stream (${r.status}: ${why}); the tab asks again every 5 s.`);
+        pause = 5000;
       }
     } catch (e) {
-      // Reconnects below.
+      if (!abort.signal.aborted) noteServer(false);
     }
     const hidden = abort.signal.aborted;
     abort = null;
     if (hidden) continue;
-    setStream('closed');
-    await new Promise((done) => setTimeout(done, 2000));
+    if (state.stream === 'open') setStream('closed');
+    await new Promise((done) => setTimeout(done, pause));
   }
 }
 
-// --- start -------------------------------------------------------------------
+// --- start ----------------------------------------------------------------------------------
 
 function takeToken() {
   const m = /(?:^#|&)token=([0-9a-f]+)/.exec(location.hash);
@@ -471,18 +876,22 @@ async function start() {
   $('channel-select').addEventListener('change', loadSettings);
   $('output-select').addEventListener('change', loadSettings);
   $('reload-settings').addEventListener('click', loadSettings);
+  $('help-toggle').addEventListener('change', () => $('settings').classList.toggle('help-on', $('help-toggle').checked));
   $('refresh-status').addEventListener('click', refreshStatus);
   $('refresh-pictures').addEventListener('click', refreshPictures);
+  $('reconnect').addEventListener('click', reconnect);
+  $('message-close').addEventListener('click', () => {
+    state.messages.clear();
+    say('', '');
+  });
   $('formats-read').addEventListener('click', loadFormats);
   $('upload-start').addEventListener('click', startUpload);
   $('dump-bank-read').addEventListener('click', () => dump('/api/registers/' + encodeURIComponent($('dump-bank').value.trim()), 'bank ' + $('dump-bank').value.trim()));
   $('dump-device-read').addEventListener('click', () => dump('/api/i2c/' + $('dump-device').value, $('dump-device').value));
   followEvents();
-  await refreshStatus();
-  await loadFormats();
-  await loadSettings();
+  await reloadAll();
   await loadActions();
-  await refreshPictures();
+  if (state.board === 'lost') lock(true);
   // The time the panel took to fill, for the browser test's figure.
   document.body.dataset.ready = String(Math.round(performance.now()));
   setInterval(() => { if (!document.hidden) refreshStatus(); }, 5000);

@@ -5,21 +5,38 @@
     panel_browser_test.py --ctl build/default/c812ctl --table data/ORVANTA_SigModeTBL.csv
                           [--screenshot FILE.png]
 
-Sets brightness-r of channel 1 with its control and sees -10 read back and
-output 1's picture change, selects a layout, uploads a mode table and sees
-the progress reach 100 % and the verdict, sees a refused value's error, and
-sees a tab hidden by another give its event stream up and catch up when it is
-shown again.
+The cases, in order (each leaves the board as the next expects it):
+- a tab refused an event stream (the server's limit) says why, and connects
+  once a stream is free;
+- honest controls on a fresh board: write-only settings show "not read back"
+  and their default, on/off settings are switches, the format menu names
+  every row once and sends the row chosen, a decimal setting steps by its
+  resolution and shows its unit, a number box that cannot be sent says why;
+- brightness-r of channel 1 set with its control: -10 read back, output 1's
+  picture changes;
+- the layout set in one window reaches another window's window-width
+  read-back and pictures, without a reload;
+- a mode table upload: 100 % and the verdict; a refused value's error;
+- a tab hidden by a second one gives its stream up and catches up when shown;
+- a table of viewports (360 to 2560 px): no horizontal scrolling, no read-back
+  over its control, every control shown, every group reachable, pictures in
+  their own shape;
+- a killed board shown as lost, and a reconnect reading everything again;
+- a restarted server: the page reads everything again from the new board.
 Every wait is for something the page shows, bounded so that a broken page
 fails instead of hanging.
 """
 import argparse
+import http.client
+import json
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import urllib.parse
 
 try:
     from selenium import webdriver
@@ -35,20 +52,28 @@ except ImportError:
 CHROMIUM = "/usr/bin/chromium"
 DRIVER = "/usr/bin/chromedriver"
 # Bound of every wait: far above what the page needs, so a slow machine passes,
-# and below the default test preset's timeout (120 s), so a broken page fails
-# with its message instead of being killed by ctest.
+# and below the default test preset's timeout, so a broken page fails with its
+# message instead of being killed by ctest.
 BOUND_S = 100
+# The widths of a small and a common phone, a tablet, a laptop, a desktop
+# and a large screen.
+VIEWPORTS = (360, 390, 768, 1366, 1920, 2560)
 
 
-def start_panel(ctl):
-    """c812ctl --sim serve on a free port; returns the process and the URL it printed."""
-    proc = subprocess.Popen([ctl, "--sim", "serve", "--http", "127.0.0.1:0"],
+def start_panel(ctl, http_address="127.0.0.1:0"):
+    """c812ctl --sim serve; returns the process and the URL it printed."""
+    proc = subprocess.Popen([ctl, "--sim", "serve", "--http", http_address],
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     for line in proc.stdout:
         m = re.search(r"the panel is at (http://\S+)", line)
         if m:
             return proc, m.group(1)
     raise SystemExit("panel browser test: c812ctl serve printed no address")
+
+
+def stop_panel(proc):
+    proc.terminate()
+    proc.wait(timeout=BOUND_S)
 
 
 def browser(profile):
@@ -62,6 +87,39 @@ def browser(profile):
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")
     return webdriver.Chrome(service=Service(executable_path=DRIVER), options=options)
+
+
+class Api:
+    """The panel's API, as a script next to the page uses it."""
+
+    def __init__(self, url):
+        u = urllib.parse.urlsplit(url)
+        self.host, self.port = u.hostname, u.port
+
+    def connection(self):
+        return http.client.HTTPConnection(self.host, self.port, timeout=BOUND_S)
+
+    def call(self, method, path, body=None):
+        c = self.connection()
+        data = None if body is None else json.dumps(body)
+        headers = {"Content-Type": "application/json"} if body is not None else {}
+        c.request(method, path, data, headers)
+        r = c.getresponse()
+        answer = json.loads(r.read() or b"{}")
+        c.close()
+        return r.status, answer
+
+    def value(self, name, channel=0, output=1):
+        status, answer = self.call("GET", f"/api/settings/{name}?channel={channel}&output={output}")
+        assert status == 200, f"GET {name}: {status} {answer}"
+        return answer["value"]
+
+    def open_stream(self):
+        """An event stream held open; returns (status, connection, response)."""
+        c = self.connection()
+        c.request("GET", "/api/events")
+        r = c.getresponse()
+        return r.status, c, r
 
 
 # A digest of the picture the page shows in img#output-N: its pixels, drawn
@@ -80,6 +138,334 @@ for (let i = 0; i < px.length; ++i) h = Math.imul(h ^ px[i], 16777619) >>> 0;
 return c.width + 'x' + c.height + ':' + h.toString(16);
 """
 
+# What is wrong with the page's layout at the present viewport, one sentence
+# a fault: the page wider than the viewport, a read-back drawn over its
+# control, a control not shown or outside the viewport, a card's contents
+# wider than the card (a table scrolls inside its card), a group or card that
+# cannot be reached, a picture out of its own shape.
+LAYOUT_FAULTS = """
+const faults = [];
+const width = window.innerWidth;
+const page = document.documentElement.scrollWidth;
+if (page > width) faults.push(`the page is ${page} px wide in ${width} px`);
+const over = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+for (const row of document.querySelectorAll('#settings .row')) {
+  const name = row.dataset.row;
+  const value = row.querySelector('output').getBoundingClientRect();
+  if (value.width === 0 || value.left < 0 || value.right > width) faults.push(`${name}: its read-back is outside the viewport`);
+  for (const c of row.querySelectorAll('[data-setting]')) {
+    const r = c.getBoundingClientRect();
+    const what = `${name}: its ${c.type || c.tagName.toLowerCase()}`;
+    if (r.width === 0 || r.height === 0) faults.push(`${what} is not shown`);
+    else if (r.left < 0 || r.right > width) faults.push(`${what} reaches ${Math.round(r.left)}..${Math.round(r.right)} px`);
+    if (over(value, r)) faults.push(`${what} lies under its read-back`);
+  }
+}
+for (const card of document.querySelectorAll('.card')) {
+  if (card.offsetParent === null) continue;
+  const r = card.getBoundingClientRect();
+  if (r.left < 0 || r.right > width) faults.push(`card ${card.id} reaches ${Math.round(r.left)}..${Math.round(r.right)} px`);
+  if (card.scrollWidth > card.clientWidth) faults.push(`card ${card.id} holds ${card.scrollWidth} px in ${card.clientWidth} px`);
+}
+for (const head of document.querySelectorAll('#settings summary, main h2')) {
+  if (head.offsetParent === null) continue;
+  head.scrollIntoView({ block: 'center' });
+  const r = head.getBoundingClientRect();
+  const hit = document.elementFromPoint(r.left + Math.min(r.width / 2, 10), r.top + r.height / 2);
+  if (!hit || !head.contains(hit)) faults.push(`"${head.textContent.trim()}" cannot be reached`);
+}
+for (const img of document.querySelectorAll('figure img')) {
+  if (img.offsetParent === null || !img.naturalWidth) continue;
+  const r = img.getBoundingClientRect();
+  const want = img.naturalWidth / img.naturalHeight;
+  // The border adds a pixel on each side.
+  const shown = (r.width - 2) / (r.height - 2);
+  if (Math.abs(shown / want - 1) > 0.01) faults.push(`${img.id}: ${img.naturalWidth}x${img.naturalHeight} drawn ${Math.round(r.width)}x${Math.round(r.height)}`);
+}
+window.scrollTo(0, 0);
+return faults;
+"""
+
+
+class Panel:
+    """One browser on one panel server, with the waits every case uses."""
+
+    def __init__(self, driver, url):
+        self.driver = driver
+        self.url = url
+        self.api = Api(url)
+        self.wait = WebDriverWait(driver, BOUND_S)
+
+    def find(self, css):
+        return self.driver.find_element(By.CSS_SELECTOR, css)
+
+    def text_of(self, css):
+        # The page redraws parts (the status) as it refreshes them.
+        try:
+            return self.find(css).text
+        except Exception:
+            return ""
+
+    def attribute(self, css, name):
+        try:
+            return self.find(css).get_attribute(name)
+        except Exception:
+            return None
+
+    def until(self, check, what):
+        try:
+            return self.wait.until(lambda d: check())
+        except TimeoutException:
+            raise AssertionError(what)
+
+    def wait_text(self, css, want, what):
+        self.until(lambda: want(self.text_of(css)), f"{what}: the page shows '{self.text_of(css)}'")
+
+    def read_back(self, name):
+        return self.text_of(f'[data-value="{name}"]')
+
+    def open(self):
+        self.driver.get(self.url)
+        return self.until(lambda: self.attribute("body", "data-ready"), "the page is never filled")
+
+    def choose(self, channel, output=1):
+        Select(self.find("#channel-select")).select_by_value(str(channel))
+        Select(self.find("#output-select")).select_by_value(str(output))
+        self.until(lambda: self.attribute("body", "data-settings-for") == f"{channel}/{output}",
+                   f"the settings of channel {channel}, output {output} are never drawn")
+
+    def type_into(self, name, text):
+        box = self.find(f'input[type=number][data-setting="{name}"]')
+        box.clear()
+        box.send_keys(text, Keys.TAB)
+
+    def loaded(self, output):
+        return int(self.attribute(f"#output-{output}", "data-loaded") or 0)
+
+    def badge(self):
+        return self.text_of("#connection")
+
+
+def check_stream_limit(p):
+    """The server's event streams all taken: the page says so, then connects."""
+    held = []
+    try:
+        while True:
+            status, c, r = p.api.open_stream()
+            if status != 200:
+                refusal = json.loads(r.read())["error"]
+                c.close()
+                break
+            held.append(c)
+        p.open()
+        p.wait_text("#connection", lambda t: t == refusal, "badge with every stream taken")
+        p.wait_text("#message", lambda t: f"503: {refusal}" in t, "message with every stream taken")
+        print(f"streams: {len(held)} held, the page says '{p.badge()}'")
+    finally:
+        for c in held:
+            c.close()
+
+    # The server finds a stream's client gone when it next writes to it.
+    def freed():
+        p.api.call("PUT", "/api/settings/layout", {"value": "pip"})
+        return p.badge() == "connected"
+    p.until(freed, f"the page never connects once streams are free: '{p.badge()}'")
+    p.wait_text("#message", lambda t: "event stream" not in t, "the refusal's message after connecting")
+    print("streams: freed, the page connected")
+
+
+def check_honest_controls(p):
+    """A fresh board's channel 0 and output 1 as the page shows them."""
+    p.choose(0, 1)
+    for name, shown in (("rotate", "0"), ("fade-time", "0 × 0.1 s"), ("color-key-alpha", "0")):
+        assert p.read_back(name) == f"not read back (default {shown})", f"{name}: '{p.read_back(name)}'"
+        for control in p.driver.find_elements(By.CSS_SELECTOR, f'[data-setting="{name}"]'):
+            assert control.get_attribute("value") == "0", f"{name}'s control shows {control.get_attribute('value')}"
+    for name, on in (("no-signal-black", True), ("freeze", False), ("flip", False)):
+        switch = p.find(f'input[type=checkbox][data-setting="{name}"]')
+        assert switch.is_selected() == on, f"{name}'s switch is {'on' if switch.is_selected() else 'off'}"
+    assert p.read_back("no-signal-black") == "not read back (default on)", p.read_back("no-signal-black")
+
+    for sent in ("2", "0"):
+        p.type_into("rotate", sent)
+        p.wait_text('[data-value="rotate"]', lambda t: t == "sent " + sent, "rotate after sending " + sent)
+
+    rate = p.find('input[type=number][data-setting="timing-rate"]')
+    assert rate.get_attribute("step") == "0.01", f"timing-rate steps by {rate.get_attribute('step')}"
+    p.type_into("timing-rate", "59.94")
+    p.wait_text('[data-value="timing-rate"]', lambda t: t == "59.94 Hz", "timing-rate read-back")
+
+    for typed in ("", "abc", "1.5"):
+        p.type_into("brightness-g", typed)
+        p.wait_text('[data-error="brightness-g"]', lambda t: "brightness-g" in t and t != "",
+                    f"brightness-g's box holding '{typed}'")
+        assert p.read_back("brightness-g") == "0", p.read_back("brightness-g")
+        print(f"box '{typed}': " + p.text_of('[data-error="brightness-g"]'))
+    print("controls: write-only defaults and what was sent, switches, steps, boxes that say why")
+
+
+def check_format_menu(p):
+    """Every row named once, and the row chosen is the row sent; the
+    720x480i picture that follows keeps its own shape (checked with the
+    viewports)."""
+    p.choose(0, 1)
+    menu = Select(p.find('select[data-setting="output-format"]'))
+    names = [o.text for o in menu.options]
+    assert len(names) == len(set(names)), f"the format menu names a row twice: {names}"
+    formats = p.api.call("GET", "/api/formats")[1]["formats"]
+    name = next(f["name"] for f in formats if [g["name"] for g in formats].count(f["name"]) > 1)
+    second = [f["row"] for f in formats if f["name"] == name][1]
+    menu.select_by_value(str(second))
+    p.wait_text('[data-value="output-format"]', lambda t: t == f"{name} (row {second})",
+                "output-format after choosing the second row of a name")
+    p.until(lambda: p.driver.execute_script(PICTURE_DIGEST, "output-1").startswith("720x"),
+            "output 1's picture is not read again after the format change")
+    print(f"formats: {len(names)} named once, row {second} ({name}) sent and read back")
+
+
+def check_brightness(p):
+    p.choose(1, 1)
+    before = p.driver.execute_script(PICTURE_DIGEST, "output-1")
+    assert before.startswith("1920x1080:"), f"output 1 shows no 1920x1080 picture ({before})"
+    p.type_into("brightness-r", "-10")
+    p.wait_text('[data-value="brightness-r"]', lambda t: t == "-10", "brightness-r read-back")
+    p.until(lambda: p.driver.execute_script(PICTURE_DIGEST, "output-1") not in ("", before),
+            "output 1's picture did not change after brightness-r = -10")
+    print("brightness-r: -10 read back, output 1's picture changed")
+
+
+def check_layout_in_two_windows(p):
+    """The layout set in one window reaches the other's read-backs and pictures."""
+    first = p.driver.current_window_handle
+    p.choose(0, 1)
+    p.driver.switch_to.new_window("window")
+    second = p.driver.current_window_handle
+    p.open()
+    p.choose(0, 1)
+    p.wait_text("#connection", lambda t: t == "connected", "the second window's stream")
+    before_width = p.api.value("window-width")
+    p.driver.switch_to.window(first)
+    assert not p.driver.execute_script("return document.hidden"), "the first window is hidden"
+    pictures = p.loaded(1)
+    p.driver.switch_to.window(second)
+    Select(p.find('select[data-setting="layout"]')).select_by_value("sbs")
+    p.wait_text('[data-value="layout"]', lambda t: t == "sbs", "layout read-back")
+    width = p.api.value("window-width")
+    assert width != before_width, f"window-width stays {width} with sbs"
+    p.driver.switch_to.window(first)
+    p.wait_text('[data-value="window-width"]', lambda t: t == f"{width} px", "the other window's window-width")
+    p.wait_text('[data-status="layout"]', lambda t: t == "sbs", "the other window's status")
+    p.until(lambda: p.loaded(1) > pictures, "the other window's picture is not read again")
+    p.driver.switch_to.window(second)
+    p.driver.close()
+    p.driver.switch_to.window(first)
+    print(f"layout: sbs in one window; the other shows window-width {width} px and a new picture")
+
+
+def check_upload_and_refusal(p, table):
+    Select(p.find("#upload-kind")).select_by_value("table")
+    p.find("#upload-file").send_keys(os.path.abspath(table))
+    p.find("#upload-start").click()
+    p.wait_text("#upload-percent", lambda t: t == "100 %", "upload progress")
+    p.wait_text("#upload-verdict", lambda t: "installed" in t, "upload verdict")
+    print("upload: " + p.text_of("#upload-verdict"))
+
+    p.choose(1, 1)
+    p.type_into("brightness-r", "99999")
+    p.wait_text('[data-error="brightness-r"]', lambda t: "-2048..2047" in t, "refused value's error")
+    p.wait_text('[data-value="brightness-r"]', lambda t: t == "-10", "brightness-r after the refusal")
+    print("refused: " + p.text_of('[data-error="brightness-r"]'))
+
+
+def check_hidden_tab(p):
+    """A second tab hides the first, which gives its stream up; a change
+    made meanwhile reaches the first tab when it is shown again."""
+    first = p.driver.current_window_handle
+    p.wait_text("#connection", lambda t: t == "connected", "the first tab's stream")
+    opened = p.attribute("#connection", "data-opened")
+    p.driver.switch_to.new_window("tab")
+    p.open()
+    p.choose(1, 1)
+    p.type_into("brightness-r", "-20")
+    p.wait_text('[data-value="brightness-r"]', lambda t: t == "-20", "brightness-r in the second tab")
+    p.driver.close()
+    p.driver.switch_to.window(first)
+    p.until(lambda: p.attribute("#connection", "data-opened") == str(int(opened) + 1),
+            "the first tab did not open a new stream when shown again")
+    p.wait_text('[data-value="brightness-r"]', lambda t: t == "-20", "brightness-r in the first tab")
+    p.wait_text("#connection", lambda t: t == "connected", "the first tab's stream")
+    print("tabs: a hidden tab closed its stream; shown again, it caught up with -20")
+
+
+def set_viewport(p, width, height):
+    p.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+    p.until(lambda: p.driver.execute_script("return window.innerWidth") == width,
+            f"the viewport never becomes {width} px wide")
+
+
+def check_viewports(p):
+    for width in VIEWPORTS:
+        set_viewport(p, width, 900)
+        faults = p.driver.execute_script(LAYOUT_FAULTS)
+        assert not faults, f"at {width} px: " + "; ".join(faults[:12])
+        print(f"viewport {width} px: no horizontal scroll, no read-back over its control, all reachable")
+    # Help without a mouse: the keyboard opens a setting's help line.
+    set_viewport(p, 390, 900)
+    help_line = p.find('[data-help="brightness-r"]')
+    assert not help_line.is_displayed(), "brightness-r's help is open before it is asked for"
+    p.find('[data-row="brightness-r"] .help-button').send_keys(Keys.ENTER)
+    p.until(help_line.is_displayed, "brightness-r's help does not open from the keyboard")
+    print(f"help: '{help_line.text}' opened from the keyboard")
+    p.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def board_pid(server):
+    """The simulated board the server started (its child C812A)."""
+    for task in os.listdir(f"/proc/{server.pid}/task"):
+        with open(f"/proc/{server.pid}/task/{task}/children") as f:
+            for pid in f.read().split():
+                with open(f"/proc/{pid}/cmdline", "rb") as c:
+                    if b"C812A" in c.read():
+                        return int(pid)
+    raise AssertionError("the server runs no simulated board")
+
+
+def check_lost_board(p, server):
+    if "board" not in p.api.call("GET", "/api/status")[1]:
+        print("SKIPPED lost board and reconnect: this server's /api/status has no \"board\" field")
+        return
+    p.choose(1, 1)
+    p.wait_text('[data-value="brightness-r"]', lambda t: t == "-20", "brightness-r before the loss")
+    os.kill(board_pid(server), signal.SIGKILL)
+    p.until(lambda: p.find("#board-lost").is_displayed(), "the page never shows the board lost")
+    p.wait_text("#connection", lambda t: t == "board lost", "badge of a lost board")
+    assert not p.find("#status").is_displayed(), "the lost board's status is still shown"
+    assert not p.find('[data-setting="brightness-r"]').is_enabled(), "controls stay live with the board lost"
+    print("lost: " + p.text_of("#board-lost").splitlines()[0])
+    p.find("#reconnect").click()
+    p.wait_text("#connection", lambda t: t == "connected", "badge after reconnecting")
+    p.wait_text('[data-value="brightness-r"]', lambda t: t == "0", "brightness-r of the new board")
+    p.until(lambda: p.find('[data-setting="brightness-r"]').is_enabled(), "controls stay grey after reconnecting")
+    p.until(lambda: p.find("#status").is_displayed(), "no status after reconnecting")
+    print("reconnect: the new board read again, brightness-r 0, controls live")
+
+
+def check_server_restart(p, ctl, server):
+    """A new server (and board) on the same address: the page reads it all again."""
+    p.choose(1, 1)
+    p.type_into("brightness-r", "77")
+    p.wait_text('[data-value="brightness-r"]', lambda t: t == "77", "brightness-r before the restart")
+    stop_panel(server)
+    p.wait_text("#connection", lambda t: t == "no connection to the panel", "badge without a server")
+    address = urllib.parse.urlsplit(p.url).netloc
+    server, _ = start_panel(ctl, address)
+    p.wait_text('[data-value="brightness-r"]', lambda t: t == "0", "brightness-r of the new server's board")
+    p.wait_text("#connection", lambda t: t == "connected", "badge after the restart")
+    p.wait_text("#log", lambda t: "server started again" in t, "the log's mark of the restart")
+    print("restart: the page read the new board again (brightness-r 0), connected")
+    return server
+
 
 def main():
     parser = argparse.ArgumentParser()
@@ -92,109 +478,39 @@ def main():
             print(f"panel browser test: needs {package} (scripts/setup.sh installs it)")
             return 1
 
-    proc, url = start_panel(args.ctl)
+    server, url = start_panel(args.ctl)
     profile = tempfile.mkdtemp(prefix="c812-chromium-")
     driver = None
     try:
         driver = browser(profile)
         driver.set_script_timeout(BOUND_S)
-        wait = WebDriverWait(driver, BOUND_S)
-        driver.get(url)
-        filled_ms = wait.until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready"))
+        p = Panel(driver, url)
+        check_stream_limit(p)
+        filled_ms = p.attribute("body", "data-ready")
         dom_ms = driver.execute_script(
             "return performance.getEntriesByType('navigation')[0].domContentLoadedEventEnd;")
         print(f"page: DOM ready {dom_ms:.0f} ms, panel filled {filled_ms} ms after navigation")
-
-        def text_of(css):
-            # The page redraws the status as it refreshes it.
-            try:
-                return driver.find_element(By.CSS_SELECTOR, css).text
-            except StaleElementReferenceException:
-                return ""
-
-        def wait_text(css, want, what):
-            try:
-                wait.until(lambda d: want(text_of(css)))
-            except TimeoutException:
-                raise AssertionError(f"{what}: the page shows '{text_of(css)}'")
-
-        # Channel 1, then brightness-r with its number control.
-        Select(driver.find_element(By.ID, "channel-select")).select_by_value("1")
-        wait.until(lambda d: d.find_element(By.TAG_NAME, "body")
-                   .get_attribute("data-settings-for") == "1/1")
-        before = driver.execute_script(PICTURE_DIGEST, "output-1")
-        assert before.startswith("1920x1080:"), f"output 1 shows no 1920x1080 picture ({before})"
-        control = driver.find_element(By.CSS_SELECTOR, 'input[type=number][data-setting="brightness-r"]')
-        control.clear()
-        control.send_keys("-10", Keys.TAB)
-        wait_text('[data-value="brightness-r"]', lambda t: t == "-10", "brightness-r read-back")
-        try:
-            wait.until(lambda d: d.execute_script(PICTURE_DIGEST, "output-1") not in ("", before))
-        except TimeoutException:
-            raise AssertionError("output 1's picture did not change after brightness-r = -10")
-        print("brightness-r: -10 read back, output 1's picture changed")
-
-        layout = Select(driver.find_element(By.CSS_SELECTOR, 'select[data-setting="layout"]'))
-        layout.select_by_value("sbs")
-        wait_text('[data-value="layout"]', lambda t: t == "sbs", "layout read-back")
-        wait_text('[data-status="layout"]', lambda t: t == "sbs", "status layout")
-        print("layout: sbs read back and in the status")
-
-        Select(driver.find_element(By.ID, "upload-kind")).select_by_value("table")
-        driver.find_element(By.ID, "upload-file").send_keys(os.path.abspath(args.table))
-        driver.find_element(By.ID, "upload-start").click()
-        wait_text("#upload-percent", lambda t: t == "100 %", "upload progress")
-        wait_text("#upload-verdict", lambda t: "installed" in t, "upload verdict")
-        print("upload: " + text_of("#upload-verdict"))
-
-        control = driver.find_element(By.CSS_SELECTOR, 'input[type=number][data-setting="brightness-r"]')
-        control.clear()
-        control.send_keys("99999", Keys.TAB)
-        wait_text('[data-error="brightness-r"]', lambda t: "-2048..2047" in t, "refused value's error")
-        wait_text('[data-value="brightness-r"]', lambda t: t == "-10", "brightness-r after the refusal")
-        print("refused: " + text_of('[data-error="brightness-r"]'))
-
-        # A second tab hides the first, which gives its stream up; a change
-        # made meanwhile reaches the first tab through its new stream.
-        first = driver.current_window_handle
-        wait.until(lambda d: text_of("#connection") == "connected")
-        opened = driver.find_element(By.ID, "connection").get_attribute("data-opened")
-        driver.switch_to.new_window("tab")
-        driver.get(url)
-        # Until the page is filled its own first load may draw the settings
-        # again, after a channel chosen meanwhile.
-        wait.until(lambda d: d.find_element(By.TAG_NAME, "body").get_attribute("data-ready"))
-        Select(driver.find_element(By.ID, "channel-select")).select_by_value("1")
-        wait.until(lambda d: d.find_element(By.TAG_NAME, "body")
-                   .get_attribute("data-settings-for") == "1/1")
-        control = driver.find_element(By.CSS_SELECTOR, 'input[type=number][data-setting="brightness-r"]')
-        control.clear()
-        control.send_keys("-20", Keys.TAB)
-        wait_text('[data-value="brightness-r"]', lambda t: t == "-20", "brightness-r in the second tab")
-        driver.close()
-        driver.switch_to.window(first)
-        try:
-            wait.until(lambda d: d.find_element(By.ID, "connection").get_attribute("data-opened")
-                       == str(int(opened) + 1))
-        except TimeoutException:
-            raise AssertionError("the first tab did not open a new stream when shown again")
-        wait_text('[data-value="brightness-r"]', lambda t: t == "-20", "brightness-r in the first tab")
-        wait_text("#connection", lambda t: t == "connected", "the first tab's stream")
-        print("tabs: a hidden tab closed its stream; shown again, it caught up with -20")
-
+        check_honest_controls(p)
+        check_brightness(p)
+        check_layout_in_two_windows(p)
+        check_upload_and_refusal(p, args.table)
+        check_hidden_tab(p)
         if args.screenshot:
             driver.execute_script("window.scrollTo(0, 0)")
             height = driver.execute_script("return document.documentElement.scrollHeight")
             driver.set_window_size(1600, min(max(height, 900), 2400))
             driver.save_screenshot(args.screenshot)
             print("screenshot: " + args.screenshot)
+        check_format_menu(p)
+        check_viewports(p)
+        check_lost_board(p, server)
+        server = check_server_restart(p, args.ctl, server)
         print("panel browser test: passed")
         return 0
     finally:
         if driver is not None:
             driver.quit()
-        proc.terminate()
-        proc.wait(timeout=BOUND_S)
+        stop_panel(server)
         shutil.rmtree(profile, ignore_errors=True)
 
 
