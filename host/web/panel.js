@@ -11,6 +11,8 @@ const state = {
   formats: [],
   layout: null,
   pictures: false,
+  // The inputs and outputs as the last status gave them.
+  signals: '',
   // The server run the events came from (its ids are RUN-N) and the last N
   // seen: a restarted server counts from 1 again, with a new board.
   eventRun: '',
@@ -175,7 +177,9 @@ async function api(method, path, body, contentType) {
   if (r.status === 401) say('token', 'This panel needs its token: open the address c812ctl serve printed, with #token=….');
   if (parsed.board === 'lost') boardLost(parsed.reason || parsed.error.replace(/^the board is lost: /, ''));
   else if (r.status === 502 || r.status === 504) boardSilent(parsed.error);
-  else if (r.ok && path !== '/api/actions') boardAnswers();
+  // Only the status tells a lost board found again (a request the server
+  // answers from what it read before proves nothing).
+  else if (r.ok && state.board === 'silent' && path !== '/api/actions') boardAnswers();
   return { ok: r.ok, status: r.status, body: parsed, response: r };
 }
 
@@ -490,15 +494,29 @@ function showStatus(s) {
     String(o.output), o.format ? formatName(o['format-row'], o.format) : 'not set', `${o.htotal}x${o.vtotal}`,
     `${o.hactive}x${o.vactive}`, hz(o.rate), o.interlaced ? 'interlaced' : 'progressive'])));
   $('pictures').hidden = !s.pictures;
+  // Measured rates may wander; the formats are what moves the settings.
+  state.signals = JSON.stringify([s.channels.map((c) => [c.input, c.signal, c['signal-id']]),
+    s.outputs.map((o) => [o['format-row'], o.htotal, o.vtotal, o.hactive, o.vactive, o.interlaced])]);
   const two = s.layout === 'prepro' || s.layout === 'dual';
   if (two && $('figure-2').hidden) schedulePictures();
   $('figure-2').hidden = !two;
   say('status', '');
 }
 
-async function refreshStatus() {
+// polled: the status read every few seconds, where an input that changed by
+// itself (a new signal) also moves windows, crops, read-only values and the
+// pictures.
+async function refreshStatus(polled) {
+  const before = state.signals;
   const r = await api('GET', '/api/status');
-  if (r.ok) return showStatus(r.body);
+  if (r.ok) {
+    showStatus(r.body);
+    if (polled && before && state.board === 'ok' && state.signals !== before) {
+      refreshValues();
+      schedulePictures();
+    }
+    return;
+  }
   if (state.board === 'lost') return;
   // What the page read before is no longer known to hold.
   $('firmware').textContent = '';
@@ -570,7 +588,7 @@ async function reconnect() {
   button.disabled = false;
   if (r.ok) {
     $('reconnect-note').textContent = '';
-    if (r.body.board === undefined || r.body.board === 'ok') boardAnswers();
+    showStatus(r.body);
   } else {
     $('reconnect-note').textContent = 'It could not connect again: ' + r.body.error;
   }
@@ -877,7 +895,7 @@ async function start() {
   $('output-select').addEventListener('change', loadSettings);
   $('reload-settings').addEventListener('click', loadSettings);
   $('help-toggle').addEventListener('change', () => $('settings').classList.toggle('help-on', $('help-toggle').checked));
-  $('refresh-status').addEventListener('click', refreshStatus);
+  $('refresh-status').addEventListener('click', () => refreshStatus());
   $('refresh-pictures').addEventListener('click', refreshPictures);
   $('reconnect').addEventListener('click', reconnect);
   $('message-close').addEventListener('click', () => {
@@ -894,7 +912,7 @@ async function start() {
   if (state.board === 'lost') lock(true);
   // The time the panel took to fill, for the browser test's figure.
   document.body.dataset.ready = String(Math.round(performance.now()));
-  setInterval(() => { if (!document.hidden) refreshStatus(); }, 5000);
+  setInterval(() => { if (!document.hidden) refreshStatus(true); }, 5000);
 }
 
 start();
