@@ -235,10 +235,15 @@ function readBackText(s) {
   return 'not read back' + (s.default !== null && s.default !== undefined ? ` (default ${text(s.default, s)})` : '');
 }
 
-function place(s) {
+// Puts the controls at the value the page knows; a box or slider the
+// operator is editing keeps what they entered, unless their own change was
+// just answered (force).
+function place(s, force) {
   const v = known(s);
   const none = v === null || v === undefined;
   for (const c of s.controls) {
+    const editing = c === document.activeElement && c.value !== c.dataset.placed;
+    if (editing && !force && (c.type === 'number' || c.type === 'range')) continue;
     if (c.classList.contains('switch')) {
       c.indeterminate = none;
       c.checked = v === true || v === 'on';
@@ -252,6 +257,7 @@ function place(s) {
     } else if (c.type === 'number') {
       c.value = none ? '' : v;
     }
+    c.dataset.placed = c.value;
   }
   s.readBack.textContent = readBackText(s);
 }
@@ -289,7 +295,7 @@ async function send(s, value) {
   const now = selection();
   if (now.channel !== sel.channel || now.output !== sel.output || state.settings.get(s.name) !== s) return;
   learn(s, r.body.value, r.body['read-back']);
-  place(s);
+  place(s, true);
   if (!r.ok) {
     let why = r.body.error;
     if (r.body.range && !why.includes(r.body.range)) why += ' (range ' + r.body.range + ')';
