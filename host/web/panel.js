@@ -578,12 +578,19 @@ function reloadAll() {
   return state.reading;
 }
 
-// After a gap in the events (a hidden tab, a dropped stream) the tab reads
-// what it may have missed.
+// After a gap in the events (a hidden tab, a dropped stream, a server
+// started again before it sent any event that would show its new run) the
+// tab reads what it may have missed; a new mode table draws the settings anew.
 function catchUp() {
-  refreshValues();
-  refreshStatus();
-  schedulePictures();
+  state.reading = state.reading.then(async () => {
+    const formats = JSON.stringify(state.formats);
+    await refreshStatus();
+    if (state.board === 'lost') return;
+    await loadFormats();
+    if (JSON.stringify(state.formats) !== formats) await loadSettings();
+    else await refreshValues();
+    await refreshPictures();
+  });
 }
 
 async function reconnect() {

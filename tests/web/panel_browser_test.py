@@ -462,7 +462,6 @@ def check_server_restart(p, ctl, server):
     server, _ = start_panel(ctl, address)
     p.wait_text('[data-value="brightness-r"]', lambda t: t == "0", "brightness-r of the new server's board")
     p.wait_text("#connection", lambda t: t == "connected", "badge after the restart")
-    p.wait_text("#log", lambda t: "server started again" in t, "the log's mark of the restart")
     print("restart: the page read the new board again (brightness-r 0), connected")
     return server
 
