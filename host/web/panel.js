@@ -643,7 +643,9 @@ async function loadActions() {
       result.textContent = 'running…';
       result.className = 'result';
       const res = await api('POST', '/api/actions/' + encodeURIComponent(a.name), body);
-      result.textContent = res.ok ? (res.body.lines.length ? res.body.lines.join('\n') : 'done') : res.body.error;
+      // The board's lines say what it did, or why it did not.
+      const lines = res.body.lines || [];
+      result.textContent = res.ok ? lines.join('\n') || 'done' : [res.body.error, ...lines].join('\n');
       result.className = res.ok ? 'result' : 'result bad';
       say('action', res.ok ? '' : a.name + ': ' + res.body.error);
       if (res.ok && !followsChanges()) {
