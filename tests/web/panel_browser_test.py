@@ -16,8 +16,10 @@ The cases, in order (each leaves the board as the next expects it):
   picture changes;
 - the layout set in one window reaches another window's window-width
   read-back and pictures, without a reload;
-- a mode table upload: 100 % and the verdict; a refused value's error;
-- a tab hidden by a second one gives its stream up and catches up when shown;
+- a mode table upload: 100 % and the verdict; the same file as a program:
+  refused, with the board's lines; a refused value's error;
+- a new tab shows no earlier upload's verdict; a tab hidden by it gives its
+  stream up and catches up when shown;
 - a table of viewports (360 to 2560 px): no horizontal scrolling, no read-back
   over its control, every control shown, every group reachable, pictures in
   their own shape;
@@ -320,6 +322,13 @@ def check_format_menu(p):
                 "output-format after choosing the second row of a name")
     p.until(lambda: p.driver.execute_script(PICTURE_DIGEST, "output-1").startswith("720x"),
             "output 1's picture is not read again after the format change")
+    # The board's lines about the new format, each with its time; the
+    # panel's own picture refreshes are not among them.
+    p.wait_text("#log", lambda t: t != "", "the board log after a format change")
+    lines = p.text_of("#log").splitlines()
+    untimed = [line for line in lines if not re.match(r"\d\d:\d\d:\d\d\.\d{3}  ", line)]
+    assert not untimed, f"log lines without a time: {untimed}"
+    assert not any("panel-snapshot" in line for line in lines), f"the log shows picture refreshes: {lines}"
     print(f"formats: {len(names)} named once, row {second} ({name}) sent and read back")
 
 
@@ -369,6 +378,12 @@ def check_upload_and_refusal(p, table):
     p.wait_text("#upload-percent", lambda t: t == "100 %", "upload progress")
     p.wait_text("#upload-verdict", lambda t: "installed" in t, "upload verdict")
     print("upload: " + p.text_of("#upload-verdict"))
+    # A mode table is no program: the board says why it refuses it.
+    Select(p.find("#upload-kind")).select_by_value("program")
+    p.find("#upload-start").click()
+    p.wait_text("#upload-verdict", lambda t: "refused" in t, "a refused upload's verdict")
+    p.wait_text("#upload-lines", lambda t: "not an ELF program" in t, "the board's lines of a refused upload")
+    print("refused upload: " + " / ".join(p.text_of("#upload-lines").splitlines()))
 
     p.choose(1, 1)
     p.type_into("brightness-r", "99999")
@@ -386,8 +401,14 @@ def check_hidden_tab(p):
     p.driver.switch_to.new_window("tab")
     p.open()
     p.choose(1, 1)
+    pictures = p.loaded(1)
     p.type_into("brightness-r", "-20")
     p.wait_text('[data-value="brightness-r"]', lambda t: t == "-20", "brightness-r in the second tab")
+    # The change's event reads the pictures again; the stream's older events
+    # came before it, and the earlier uploads are not among them.
+    p.until(lambda: p.loaded(1) > pictures, "the second tab's picture is not read again")
+    assert p.text_of("#upload-verdict") == "", "a new tab shows an earlier verdict: " + p.text_of("#upload-verdict")
+    assert not p.find("#upload-percent").is_displayed(), "a new tab shows an earlier upload's progress"
     p.driver.close()
     p.driver.switch_to.window(first)
     p.until(lambda: p.attribute("#connection", "data-opened") == str(int(opened) + 1),
