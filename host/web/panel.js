@@ -780,15 +780,13 @@ function handleEvent(block) {
   if (!data || dash < 0) return;
   const run = id.slice(0, dash);
   const n = Number(id.slice(dash + 1));
+  // A new run is a new server: the stream that brought it was opened anew,
+  // and the tab read everything again then (catchUp).
   if (run !== state.eventRun) {
-    const restarted = state.eventRun !== '';
+    if (state.eventRun) appendLog('— the panel\'s server started again; the lines below are its board\'s —');
     state.eventRun = run;
     state.lastEvent = 0;
     state.timed = false;
-    if (restarted) {
-      appendLog('— the panel\'s server started again; the lines below are its board\'s —');
-      reloadAll();
-    }
   }
   if (n <= state.lastEvent) return;
   state.lastEvent = n;
