@@ -15,7 +15,7 @@ The cases, in order (each leaves the board as the next expects it):
 - brightness-r of channel 1 set with its control: -10 read back, output 1's
   picture changes;
 - the layout set in one window reaches another window's window-width
-  read-back and pictures, without a reload;
+  read-back and pictures (output 2's in the dual layout), without a reload;
 - a mode table upload: 100 % and the verdict; the same file as a program:
   refused, with the board's lines; a refused value's error;
 - a new tab shows no earlier upload's verdict; a tab hidden by it gives its
@@ -23,7 +23,8 @@ The cases, in order (each leaves the board as the next expects it):
 - a table of viewports (360 to 2560 px): no horizontal scrolling, no read-back
   over its control, every control shown, every group reachable, pictures in
   their own shape;
-- a killed board shown as lost, and a reconnect reading everything again;
+- a killed board shown as lost, also by a page opened then, and a reconnect
+  reading everything again;
 - a restarted server: the page reads everything again from the new board.
 Every wait is for something the page shows, bounded so that a broken page
 fails instead of hanging.
@@ -365,10 +366,16 @@ def check_layout_in_two_windows(p):
     p.wait_text('[data-value="window-width"]', lambda t: t == f"{width} px", "the other window's window-width")
     p.wait_text('[data-status="layout"]', lambda t: t == "sbs", "the other window's status")
     p.until(lambda: p.loaded(1) > pictures, "the other window's picture is not read again")
+    print(f"layout: sbs in one window; the other shows window-width {width} px and a new picture")
+    # Output 2 runs in the dual layout: the other window shows its picture.
     p.driver.switch_to.window(second)
+    Select(p.find('select[data-setting="layout"]')).select_by_value("dual")
+    p.wait_text('[data-value="layout"]', lambda t: t == "dual", "layout read-back")
     p.driver.close()
     p.driver.switch_to.window(first)
-    print(f"layout: sbs in one window; the other shows window-width {width} px and a new picture")
+    p.until(lambda: p.find("#figure-2").is_displayed() and p.loaded(2) > 0,
+            "the other window shows no picture of output 2 in the dual layout")
+    print("layout: dual in one window; the other shows output 2's picture")
 
 
 def check_upload_and_refusal(p, table):
@@ -464,6 +471,10 @@ def check_lost_board(p, server):
     assert not p.find("#status").is_displayed(), "the lost board's status is still shown"
     assert not p.find('[data-setting="brightness-r"]').is_enabled(), "controls stay live with the board lost"
     print("lost: " + p.text_of("#board-lost").splitlines()[0])
+    # A page opened meanwhile says so too, instead of reading for good.
+    p.open()
+    p.until(lambda: p.find("#board-lost").is_displayed(), "a page opened with the board lost does not say so")
+    p.wait_text("#settings", lambda t: "lost" in t, "the settings of a page opened with the board lost")
     p.find("#reconnect").click()
     p.wait_text("#connection", lambda t: t == "connected", "badge after reconnecting")
     p.wait_text('[data-value="brightness-r"]', lambda t: t == "0", "brightness-r of the new board")
