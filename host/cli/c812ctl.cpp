@@ -93,6 +93,14 @@ class Connection {
         return *control_;
     }
     BoardLink& link() { return board().link(); }
+    // Ends the connection and opens it anew with the same options (a new
+    // simulated board, the serial port again).
+    BoardControl& reopen() {
+        control_.reset();
+        link_.reset();
+        transport_.reset();
+        return board();
+    }
     // The simulated board's working directory; empty for a real board.
     std::filesystem::path sim_dir() const {
         const auto* board = dynamic_cast<const SimulatedBoard*>(transport_.get());
@@ -924,7 +932,13 @@ void add_serve(Tool& t) {
         HttpAddress address = *parse_http_address(*http, error);
         return Step([address](Connection& c) {
             BoardControl& board = c.board();
-            serve_panel(board, c.sim_dir(), address);
+            serve_panel(
+                {&board, c.sim_dir()},
+                [&c] {
+                    BoardControl& again = c.reopen();
+                    return PanelBoard{&again, c.sim_dir()};
+                },
+                address);
             return ordered_json();
         });
     });

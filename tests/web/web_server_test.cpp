@@ -11,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <sys/socket.h>
@@ -239,22 +240,45 @@ TEST_F(WebServerTest, AnUploadReportsProgressAndTheVerdictOnTheEventStream) {
     httplib::Client c = panel_->client();
     std::ifstream in(C812_MODE_TABLE, std::ios::binary);
     std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A stream opened before the upload follows it. It is open once it
+    // replayed the change made before it.
+    ASSERT_EQ(put(c, "hue", {{"value", 2}})->status, 200);
+    std::string stream;
+    std::promise<void> open;
+    std::thread reader([&] {
+        httplib::Client events = panel_->client();
+        bool told = false;
+        events.Get("/api/events", [&](const char* data, std::size_t n) {
+            stream.append(data, n);
+            if (!told && stream.find(R"("name":"hue")") != std::string::npos) {
+                told = true;
+                open.set_value();
+            }
+            return stream.find("event: verdict") == std::string::npos;
+        });
+    });
+    open.get_future().wait();
     auto r = c.Post("/api/upload/table", table, "application/octet-stream");
     ASSERT_EQ(r->status, 200) << r->body;
     EXPECT_EQ(body_of(r)["installed"], true);
     EXPECT_EQ(body_of(r)["bytes"], table.size());
+    reader.join();
+    EXPECT_NE(stream.find(R"("percent":100)"), std::string::npos) << stream;
+    EXPECT_NE(stream.find(R"("installed":true)"), std::string::npos) << stream;
     EXPECT_EQ(c.Post("/api/upload/table", "", "application/octet-stream")->status, 400);
     EXPECT_EQ(c.Post("/api/upload/table", table, "application/json")->status, 415);
 
-    // The stream starts with what the server still holds: this upload's events.
-    std::string stream;
+    // A stream opened after it does not show that upload's progress or verdict.
+    std::string later;
     httplib::Client events = panel_->client();
+    ASSERT_EQ(put(c, "hue", {{"value", 3}})->status, 200);
     events.Get("/api/events", [&](const char* data, std::size_t n) {
-        stream.append(data, n);
-        return stream.find("event: verdict") == std::string::npos;
+        later.append(data, n);
+        return later.find(R"("name":"hue")") == std::string::npos;
     });
-    EXPECT_NE(stream.find(R"("percent":100)"), std::string::npos) << stream;
-    EXPECT_NE(stream.find(R"("installed":true)"), std::string::npos) << stream;
+    EXPECT_EQ(later.find("event: progress"), std::string::npos) << later;
+    EXPECT_EQ(later.find("event: verdict"), std::string::npos) << later;
+    EXPECT_NE(later.find(R"("time":")"), std::string::npos) << later;
 }
 
 // The first event a new stream of the panel carries: its id, RUN-N.
@@ -325,6 +349,8 @@ TEST_F(WebServerTest, AnOutputsPictureFailsOnlyWhenItsOwnFileCannotBeWritten) {
         {nullptr, 200, 200}, {"panel-snapshot-2.png", 200, 409}, {"panel-snapshot.png", 409, 200}};
     httplib::Client c = panel_->client();
     ASSERT_EQ(put(c, "layout", {{"value", "dual"}})->status, 200);
+    // Both outputs of one size, whatever an earlier test chose.
+    ASSERT_EQ(put(c, "output-format", {{"value", "1920x1080p60"}, {"output", 2}})->status, 200);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.blocked != nullptr ? k.blocked : "nothing blocked");
         const std::filesystem::path blocked =
@@ -449,8 +475,12 @@ TEST_F(WebServerTest, MethodsLengthsAndBodiesAreCheckedBeforeTheBodyIsRead) {
          400},
         {"PUT /api/settings/hue HTTP/1.1\r\n" + head + json + "Content-Length: +5\r\n\r\n", 400},
         {"PUT /api/settings/hue HTTP/1.1\r\n" + head + json +
-             "Content-Length: 99999999999999999999999\r\n\r\n",
+             "Content-Length: 18446744073709551615\r\n\r\n",
          413},
+        // Beyond 64 bits no length is a number a body can have.
+        {"PUT /api/settings/hue HTTP/1.1\r\n" + head + json +
+             "Content-Length: 99999999999999999999999\r\n\r\n",
+         400},
         {"POST /api/actions/recheck-input HTTP/1.1\r\n" + head + json + "\r\n", 411},
         // The guard reads the path as the parser does: this is an upload.
         {"POST /api/%75pload/gpio HTTP/1.1\r\n" + head + json + "Content-Length: 2\r\n\r\n{}", 415},
@@ -578,7 +608,7 @@ TEST(WebServerStop, AStopRightAfterTheStartEndsTheServer) {
     Panel panel;
     panel.stop();
     for (int i = 0; i < 20; ++i) {
-        WebServer server(panel.board(), {}, HttpAddress{"127.0.0.1", 0, "127.0.0.1:0"});
+        WebServer server({&panel.board(), {}}, {}, HttpAddress{"127.0.0.1", 0, "127.0.0.1:0"});
         server.bind();
         std::thread serving([&] { server.run(); });
         server.stop();
