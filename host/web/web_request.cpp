@@ -68,7 +68,10 @@ std::variant<int, ApiError> bounded(std::string_view text, int lo, int hi,
     std::optional<long> v = parse_number(text);
     const std::string range = std::to_string(lo) + ".." + std::to_string(hi);
     if (!v || *v < lo || *v > hi)
-        return error(400, what + ": '" + std::string(text) + "' is not in " + range, range);
+        return error(400,
+                     what + ": '" + std::string(text) + "' " +
+                         (v ? "is out of range" : "is not a number") + " (" + range + ")",
+                     range);
     return static_cast<int>(*v);
 }
 
@@ -89,9 +92,11 @@ std::optional<ApiError> query_selection(const Target& t, Selection& selection, b
 // only as it is: one beyond 64 bits is out of range, never wrapped, and a
 // fraction is refused where the value is whole or has two decimals at most.
 std::variant<std::string, ApiError> value_text(const json& v, const std::string& what,
-                                               const std::string& range, bool hundredths) {
+                                               const std::string& range, std::string_view unit,
+                                               bool hundredths) {
     auto refused = [&](const std::string& why) {
-        return error(400, what + ": " + v.dump() + " " + why + " (" + range + ")", range);
+        const std::string in = unit.empty() ? range : range + " " + std::string(unit);
+        return error(400, what + ": " + v.dump() + " " + why + " (" + in + ")", range);
     };
     if (v.is_string())
         return v.get<std::string>();
@@ -183,7 +188,7 @@ std::optional<ApiError> parse_setting_value(const json& body, ApiRequest& r) {
         return error(400, std::string(s.name) + " can only be read");
     if (!body.contains("value"))
         return error(400, "the body needs a \"value\"");
-    auto text_or_error = value_text(body["value"], std::string(s.name), describe_range(s),
+    auto text_or_error = value_text(body["value"], std::string(s.name), describe_range(s), s.unit,
                                     s.type == Type::Hundredths);
     if (auto* e = std::get_if<ApiError>(&text_or_error))
         return *e;
@@ -216,7 +221,7 @@ std::optional<ApiError> parse_action(const json& body, ApiRequest& r) {
     if (!v.is_number() && !v.is_string())
         return error(400, std::string(a.name) + ": the argument is a whole number in " + range,
                      range);
-    auto text = value_text(v, std::string(a.name), range, false);
+    auto text = value_text(v, std::string(a.name), range, {}, false);
     if (auto* e = std::get_if<ApiError>(&text))
         return *e;
     auto n = bounded(std::get<std::string>(text), a.min, a.max, std::string(a.name));
