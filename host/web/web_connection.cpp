@@ -66,7 +66,12 @@ RequestReader::Step RequestReader::next() {
         return ec == http::error::need_more ? boost::beast::error_code() : ec;
     };
     if (!parser_->is_header_done()) {
-        if (pending_.empty())
+        // The parser sees a head whole (or over its bound), so that where
+        // the reads ended never changes what a broken head is answered.
+        const bool whole = pending_.find("\r\n\r\n") != std::string::npos ||
+                           pending_.find("\n\n") != std::string::npos ||
+                           pending_.size() > kMaxHeadBytes;
+        if (!whole)
             return {};
         if (const auto ec = feed()) {
             if (ec == http::error::header_limit)
