@@ -1,6 +1,7 @@
 #include "control/output_format.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/print.h"
 #include "core/timer.h"
@@ -17,12 +18,6 @@
 
 namespace c812 {
 namespace {
-
-constexpr int kWideOutput = 0x017F01;
-constexpr int kOutputRestart = 0x015001;
-constexpr int kOutputControl = 0x010802; // channel 1 copy
-constexpr int kClockRouting = 0x004F01;
-constexpr int kGenlockPulse = 0x010F01;
 
 constexpr int kWideFlag = 0x80;
 constexpr int kRestartBegin = 0xF2;
@@ -86,9 +81,9 @@ int wide_flag(int active_width) {
 }
 
 void restart_output(int channel, int begin, int end) {
-    write_C812(kOutputRestart, begin, channel);
+    write_C812(kOutputStartUp, begin, channel);
     wait_full_us(kRestartWaitUs);
-    write_C812(kOutputRestart, end, channel);
+    write_C812(kOutputStartUp, end, channel);
 }
 
 void genlock_outputs() {
