@@ -4,6 +4,7 @@
 #include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/print.h"
+#include "core/system_param.h"
 #include "pipeline/output_sync.h"
 
 #include <array>
@@ -16,29 +17,12 @@ constexpr int kInterlacedBits = 0x09;
 constexpr int kOutputRunning = 0xF3;
 constexpr int kPllSettleUs = 10000;
 
-struct Raster {
-    int hs_cycl, vs_cycl, hs_w, vs_w, hs_pol, vs_pol;
-    int act_hst, act_hw, act_vst, act_vw, scanmode;
-};
-
-Raster output1() {
-    return {g.PS_PANEL_HS_CYCL, g.PS_PANEL_VS_CYCL, g.PS_PANEL_HS_W,    g.PS_PANEL_VS_W,
-            g.PS_PANEL_HS_POL,  g.PS_PANEL_VS_POL,  g.PS_PANEL_ACT_HST, g.PS_PANEL_ACT_HW,
-            g.PS_PANEL_ACT_VST, g.PS_PANEL_ACT_VW,  g.PS_PANEL_SCANMODE};
-}
-
-Raster output2() {
-    return {g.P2_PANEL_HS_CYCL, g.P2_PANEL_VS_CYCL, g.P2_PANEL_HS_W,    g.P2_PANEL_VS_W,
-            g.P2_PANEL_HS_POL,  g.P2_PANEL_VS_POL,  g.P2_PANEL_ACT_HST, g.P2_PANEL_ACT_HW,
-            g.P2_PANEL_ACT_VST, g.P2_PANEL_ACT_VW,  g.P2_PANEL_SCANMODE};
-}
-
 struct TimingRegister {
     int word;
     int value;
 };
 
-std::array<TimingRegister, 8> timing_registers(const Raster& r) {
+std::array<TimingRegister, 8> timing_registers(const OutputTimingView& r) {
     int interlace_lead = r.scanmode == 1 ? 7 : 5;
     return {{{kOutputHTotal, r.hs_cycl - 2},
              {kOutputVTotal, r.vs_cycl - 2},
@@ -91,7 +75,7 @@ int output_control_word(int channel) {
 
 void set_output() {
     int mode = g.PM_DISPLAY_MODE;
-    for (const TimingRegister& t : timing_registers(output1())) {
+    for (const TimingRegister& t : timing_registers(output_timing_view(g, 0))) {
         write_C812(t.word, t.value, 0);
         if (mode == 0)
             write_C812(t.word, 0, 1);
@@ -112,7 +96,7 @@ void set_output() {
 
 void set_output_p2() {
     if (g.P2_PANEL_ACT_HW != 0) {
-        for (const TimingRegister& t : timing_registers(output2()))
+        for (const TimingRegister& t : timing_registers(output_timing_view(g, 1)))
             write_C812(t.word, t.value, 1);
     }
     write_C812(kOutputControl, output_control_word(1), 1);
