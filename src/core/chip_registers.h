@@ -42,8 +42,9 @@ inline constexpr int kClockRouting = 0x004F01; // output clocks: coupling, split
 inline constexpr int kGenlockLineControl = 0x005001; // genlock line into the chip
 inline constexpr int kColorKeyEnable = 0x006A01;     // colour key of the mixer on
 inline constexpr int kColorKeyRange[3] = {0x006B01, 0x006C01, 0x006D01}; // key per component
-inline constexpr int kColorKeyBlend[4] = {0x006E01, 0x006F01, 0x007001, 0x007101}; // key blend
-inline constexpr int kMixerControl = 0x007201;    // which channel lies on top, keying, alpha
+// Alpha of the keyed picture: outside for channels 0 and 1, then inside.
+inline constexpr int kColorKeyBlend[4] = {0x006E01, 0x006F01, 0x007001, 0x007101};
+inline constexpr int kMixerControl = 0x007201;    // alpha blending (bit 0), colour key (bit 3)
 inline constexpr int kAlphaOutside = 0x007402;    // alpha outside both windows
 inline constexpr int kAlphaChannel0 = 0x007602;   // alpha of channel 0 (low byte)
 inline constexpr int kAlphaChannel1 = 0x007802;   // alpha of channel 1 (high byte)
