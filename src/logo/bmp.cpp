@@ -15,7 +15,7 @@
 namespace c812 {
 namespace {
 
-// Memory port, bank 0x00, always channel 0.
+// Bits of kMemoryPortReadControl; the port is always addressed with channel 0.
 constexpr int kStartRead = 1;
 constexpr int kPreparing = 0x08;
 // The read preparation takes a few register reads; give up after this many.

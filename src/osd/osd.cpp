@@ -10,10 +10,8 @@
 namespace c812 {
 namespace {
 
-// Global OSD registers (always with channel 0).
-
-// Per-plane registers (the plane is the channel).
-
+// The drawing engine is addressed with channel 0; a plane's registers with
+// the plane as the channel.
 constexpr int kPlaneShown = 0x02;
 constexpr int kFillStart = 0x01;
 constexpr int kFillBusy = 0x01;

@@ -218,7 +218,6 @@ constexpr std::array<RegisterValue, 3> kCombLevels[] = {
 
 // The field memory: an interlaced input writes its fields a line pitch into
 // each buffer, a progressive one the frames as they come.
-
 void set_field_memory(int channel) {
     int c = channel_index(channel);
     int i0 = g.PS_MEM_IP[c][0];

@@ -17,10 +17,6 @@
 namespace c812 {
 namespace {
 
-// Capture side, before the frame memory.
-// Display side, after it.
-// Filter coefficients of both channels are loaded through channel 0's bank.
-
 constexpr int kScalerOn = 0x47;
 constexpr int kJoinedUpScalerOn = 0xCF;
 constexpr int kSecondOutputVUpOn = 3;
@@ -183,6 +179,7 @@ void write_enables(const Banks& banks, const Panel& p, double hr, double vr, int
 void load_filters(const Banks& banks, double hr, double vr, bool hdown, bool vdown) {
     const int first = banks.both ? 0 : channel_index(banks.channel);
     const int last = banks.both ? 1 : first;
+    // The filters of both channels are loaded through channel 0's bank.
     write_C812(kScalerFilterSet, filter_set(kHorizontalFilters, hr), 0);
     for (int ch = first; ch <= last; ++ch)
         write_C812(kScalerFilterCommand,
