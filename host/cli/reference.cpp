@@ -1,4 +1,6 @@
 // The reference page of the tool, written from the command table.
+#include "reference.h"
+
 #include "command_table.h"
 
 #include <algorithm>

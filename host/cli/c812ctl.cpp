@@ -9,6 +9,7 @@
 #include "cli_description.h"
 #include "command_table.h"
 #include "exit_status.h"
+#include "reference.h"
 #include "register_access.h"
 #include "transport.h"
 #include "upload.h"
