@@ -255,7 +255,11 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
     }
     case Endpoint::Action: {
         Received rec = board_.run(*r.action, r.argument, r.selection);
-        return json_response(200, {{"action", r.action->name}, {"lines", rec.lines}});
+        ordered_json j = {{"action", r.action->name}, {"lines", rec.lines}};
+        if (BoardControl::acknowledged(*r.action, rec))
+            return json_response(200, j);
+        j["error"] = std::string(r.action->name) + ": the board did not acknowledge it";
+        return json_response(422, j);
     }
     case Endpoint::Formats: {
         ordered_json list = ordered_json::array();
