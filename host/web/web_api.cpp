@@ -258,7 +258,8 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
         ordered_json j = {{"action", r.action->name}, {"lines", rec.lines}};
         if (BoardControl::acknowledged(*r.action, rec))
             return json_response(200, j);
-        j["error"] = std::string(r.action->name) + ": the board did not acknowledge it";
+        j["error"] = "the board did not acknowledge it: " +
+                     (rec.lines.empty() ? std::string("it gave no reason") : rec.lines.back());
         return json_response(422, j);
     }
     case Endpoint::Formats: {

@@ -214,7 +214,8 @@ TEST_F(WebServerTest, AnActionTheBoardDoesNotAcknowledgeIsA422WithItsLines) {
         ASSERT_EQ(put(c, name, {{"value", 65535}})->status, 200) << name;
     auto r = c.Post("/api/actions/logo-capture", "{}", "application/json");
     ASSERT_EQ(r->status, 422) << r->body;
-    EXPECT_EQ(body_of(r)["error"], "logo-capture: the board did not acknowledge it");
+    EXPECT_EQ(body_of(r)["error"], "the board did not acknowledge it: can't capture: 65535X65535 "
+                                   "is larger than the logo area");
     const json lines = body_of(r)["lines"];
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "can't capture: 65535X65535 is larger than the logo area"),
