@@ -666,7 +666,10 @@ TEST_F(WebServerTest, HeadsThatCouldMeanTwoThingsAreRefused) {
     ASSERT_EQ(put(c, "hue", {{"value", 0}})->status, 200);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.request.substr(0, 200));
-        const std::string answer = answers_to(port, {k.request});
+        // The connection ends with the answer, refused or not.
+        std::string request = k.request;
+        request.insert(request.find("\r\n") + 2, "Connection: close\r\n");
+        const std::string answer = answers_to(port, {request});
         EXPECT_EQ(statuses_in(answer), std::vector<int>{k.status}) << answer.substr(0, 500);
         EXPECT_NE(answer.find(k.part), std::string::npos) << answer.substr(0, 500);
     }
