@@ -676,6 +676,20 @@ TEST_F(WebServerTest, HeadsThatCouldMeanTwoThingsAreRefused) {
     EXPECT_EQ(body_of(c.Get("/api/settings/hue"))["value"], 0);
 }
 
+// The data of every whole event of that type on the stream, in order.
+std::vector<json> events_of(const std::string& stream, const std::string& type) {
+    std::vector<json> out;
+    const std::string head = "event: " + type + "\ndata: ";
+    for (std::size_t at = stream.find(head); at != std::string::npos;
+         at = stream.find(head, at + 1)) {
+        const std::size_t from = at + head.size();
+        const std::size_t to = stream.find('\n', from);
+        if (to != std::string::npos)
+            out.push_back(json::parse(stream.substr(from, to - from)));
+    }
+    return out;
+}
+
 TEST_F(WebServerTest, AChangeSendsEveryTabWhatItMovedAsTheBoardReadsItBack) {
     httplib::Client c = panel_->client();
     ASSERT_EQ(put(c, "layout", {{"value", "single"}})->status, 200);
@@ -689,25 +703,33 @@ TEST_F(WebServerTest, AChangeSendsEveryTabWhatItMovedAsTheBoardReadsItBack) {
             if (e["name"] == "window-width")
                 width = e["value"];
     EXPECT_EQ(width, 1280);
-    // The stream replays what came before it: the layout's change and what
-    // it moved for each channel, then the marker's change.
+    auto format = put(c, "output-format", {{"value", "1280x720p60"}, {"output", 2}});
+    ASSERT_EQ(format->status, 200) << format->body;
+    // The stream replays what came before it, up to the marker's change.
     ASSERT_EQ(put(c, "hue", {{"value", 9}})->status, 200);
-    const std::string stream =
-        stream_until(*panel_, R"("name":"hue","channel":0,"output":1,"value":9)");
-    const std::size_t last = stream.rfind(R"("layout":"sbs"},"status")");
-    ASSERT_NE(last, std::string::npos) << stream;
-    const std::size_t changed = stream.rfind("event: changed\ndata: {\"channel\":0,", last);
-    ASSERT_NE(changed, std::string::npos) << stream;
-    const json data = json::parse(
-        stream.substr(stream.find("{", changed),
-                      stream.find('\n', stream.find("{", changed)) - stream.find("{", changed)));
-    EXPECT_EQ(data["settings"]["window-width"], 1280) << data;
-    EXPECT_EQ(data["settings"]["layout"], "sbs") << data;
-    EXPECT_EQ(data["status"]["layout"], "sbs") << data;
-    EXPECT_EQ(data["pictures"], true);
-    EXPECT_TRUE(data["time"].is_string());
+    const std::string stream = stream_until(*panel_, R"("settings":{"hue":9})");
+    const std::vector<json> changed = events_of(stream, "changed");
+    ASSERT_GE(changed.size(), 4u) << stream;
+    // The layout's, one for each channel, then the format's, then the marker's.
+    const json& layout0 = changed[changed.size() - 4];
+    const json& layout1 = changed[changed.size() - 3];
+    const json& timing = changed[changed.size() - 2];
+    EXPECT_EQ(layout0["channel"], 0);
+    EXPECT_EQ(layout0["settings"]["window-width"], 1280) << layout0;
+    EXPECT_EQ(layout0["settings"]["layout"], "sbs") << layout0;
+    EXPECT_EQ(layout0["status"]["layout"], "sbs") << layout0;
+    EXPECT_EQ(layout0["pictures"], true);
+    EXPECT_TRUE(layout0["time"].is_string());
+    EXPECT_EQ(layout1["channel"], 1);
+    EXPECT_TRUE(layout1["settings"].contains("crop-width")) << layout1;
+    EXPECT_EQ(timing["output"], 2);
+    EXPECT_EQ(timing["settings"]["timing-hactive"], 1280) << timing;
+    EXPECT_EQ(timing["settings"]["output-format"]["name"], "1280x720p60") << timing;
+    EXPECT_EQ(timing["status"]["outputs"][1]["hactive"], 1280) << timing;
+    EXPECT_TRUE(changed.back()["status"].is_null());
     ASSERT_EQ(put(c, "layout", {{"value", "single"}})->status, 200);
     ASSERT_EQ(put(c, "hue", {{"value", 0}})->status, 200);
+    ASSERT_EQ(put(c, "output-format", {{"value", "1920x1080p60"}, {"output", 2}})->status, 200);
 }
 
 TEST_F(WebServerTest, AWriteOnlySettingShowsWhatWasSentAndEveryEntryItsGroup) {
