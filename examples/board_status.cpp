@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
         std::cout << "brightness-r on channel 1: " << v.text << "\n";
 
         host::Status st = board.status();
-        std::cout << "firmware " << st.firmware << ", layout " << st.layout.value_or("?")
-                  << "\n";
+        std::cout << "firmware " << st.firmware << ", layout " << st.layout.value_or("?") << "\n";
         for (const host::Status::Channel& c : st.channels)
             std::cout << "channel " << c.channel << ": "
                       << (c.signal_id ? c.format : std::string("no signal")) << "\n";

@@ -32,7 +32,12 @@ namespace {
 struct Turn {
     std::recursive_mutex mutex;
     int depth = 0;
+    // What the line observer threw, to leave the call with unchanged.
+    std::exception_ptr observer_failure;
 };
+
+// Carries the observer's exception past the internal classes' handlers.
+struct ObserverThrew {};
 
 } // namespace
 
@@ -56,6 +61,8 @@ template <typename F> auto translated(F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const Error&) {
+        throw;
+    } catch (const ObserverThrew&) {
         throw;
     } catch (const BoardProgramEnded& e) {
         // Its own usage errors (a bad board file) are the caller's.
@@ -84,7 +91,11 @@ template <typename F> auto locked(Turn& turn, F&& f) -> decltype(f()) {
         explicit Depth(int& d) : depth(d) { ++depth; }
         ~Depth() { --depth; }
     } depth(turn.depth);
-    return translated(std::forward<F>(f));
+    try {
+        return translated(std::forward<F>(f));
+    } catch (const ObserverThrew&) {
+        std::rethrow_exception(std::exchange(turn.observer_failure, nullptr));
+    }
 }
 
 const Setting& setting_named(std::string_view name) {
@@ -208,8 +219,10 @@ Board Board::open(const SerialOptions& options) {
 Board Board::simulate(const SimulationOptions& options) {
     auto impl = std::make_unique<Impl>();
     translated([&] {
-        SimulatedBoardOptions s{options.board_program.empty() ? find_board_program()
-                                                              : options.board_program,
+        // The program runs in the board's working directory.
+        SimulatedBoardOptions s{options.board_program.empty()
+                                    ? find_board_program()
+                                    : std::filesystem::absolute(options.board_program),
                                 options.board_file, options.work_dir, options.trace_file};
         auto board = std::make_unique<SimulatedBoard>(s);
         impl->simulated = board.get();
@@ -501,8 +514,14 @@ void Board::observe_lines(LineObserver observer) {
             impl_->link->observe_lines({});
             return;
         }
-        impl_->link->observe_lines(
-            [impl = impl_.get()](const std::string& line) { impl->observer(line); });
+        impl_->link->observe_lines([impl = impl_.get()](const std::string& line) {
+            try {
+                impl->observer(line);
+            } catch (...) {
+                impl->turn.observer_failure = std::current_exception();
+                throw ObserverThrew{};
+            }
+        });
     });
 }
 

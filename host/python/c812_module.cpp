@@ -146,6 +146,10 @@ void set_value(Board& b, const std::string& name, const py::handle& value, const
     }
 }
 
+// As c812ctl --json names them.
+constexpr const char* kScopeNames[] = {"board", "channel", "output"};
+constexpr const char* kTypeNames[] = {"int", "bool", "menu", "decimal", "format"};
+
 // c812.Error, made once at import.
 py::handle error_type;
 
@@ -307,7 +311,10 @@ PYBIND11_MODULE(c812, m) {
             py::dict d;
             d["name"] = s.name;
             d["help"] = s.help;
+            d["scope"] = kScopeNames[static_cast<int>(s.scope)];
+            d["type"] = kTypeNames[static_cast<int>(s.type)];
             d["range"] = s.range;
+            d["choices"] = s.choices;
             d["unit"] = s.unit;
             d["readable"] = s.readable;
             d["settable"] = s.settable;
