@@ -18,8 +18,12 @@ int main(int argc, char** argv) {
         host::Board board = [&] {
             if (mode == "--port" && argc > 2)
                 return host::Board::open({.device = argv[2]});
-            if (mode == "--sim")
-                return host::Board::simulate({.board_program = argc > 2 ? argv[2] : ""});
+            if (mode == "--sim") {
+                host::SimulationOptions sim;
+                if (argc > 2)
+                    sim.board_program = argv[2];
+                return host::Board::simulate(sim);
+            }
             throw host::Error(host::ErrorCategory::usage,
                               "give --port DEVICE or --sim [PATH/TO/C812A]");
         }();

@@ -219,10 +219,8 @@ Board Board::open(const SerialOptions& options) {
 Board Board::simulate(const SimulationOptions& options) {
     auto impl = std::make_unique<Impl>();
     translated([&] {
-        // The program runs in the board's working directory.
-        SimulatedBoardOptions s{options.board_program.empty()
-                                    ? find_board_program()
-                                    : std::filesystem::absolute(options.board_program),
+        SimulatedBoardOptions s{options.board_program.empty() ? find_board_program()
+                                                              : options.board_program,
                                 options.board_file, options.work_dir, options.trace_file};
         auto board = std::make_unique<SimulatedBoard>(s);
         impl->simulated = board.get();
