@@ -370,7 +370,13 @@ std::vector<std::string> Board::run(std::string_view action, int argument, const
     if (a->argument)
         checked(argument, a->min, a->max, std::string(action) + ": argument");
     const Selection sel = selection(target);
-    return locked(impl_->turn, [&] { return impl_->control->run(*a, argument, sel).lines; });
+    return locked(impl_->turn, [&] {
+        Received r = impl_->control->run(*a, argument, sel);
+        if (!BoardControl::acknowledged(*a, r))
+            throw Error(ErrorCategory::refused,
+                        std::string(a->name) + ": the board did not acknowledge it", r.lines);
+        return r.lines;
+    });
 }
 
 Status Board::status() {

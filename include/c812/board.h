@@ -216,7 +216,8 @@ class C812_HOST_API Board {
     void set(const std::vector<std::pair<std::string, std::string>>& values,
              const Target& target = {});
 
-    /// Runs an action; returns the lines the board printed.
+    /// Runs an action; returns the lines the board printed. An action the
+    /// board leaves unacknowledged throws (refused) with those lines.
     std::vector<std::string> run(std::string_view action, const Target& target = {});
     std::vector<std::string> run(std::string_view action, int argument, const Target& target = {});
 

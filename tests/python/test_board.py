@@ -73,6 +73,7 @@ def test_formats_are_the_rows_of_the_mode_table(board):
     (lambda b: b.upload("table", "/nonexistent/table.csv"), "refused", 3),
     (lambda b: b.upload("firmware", MODE_TABLE), "refused", 3),
     (lambda b: b.read_register(0, 255, 2), "refused", 3),
+    (lambda b: b.run("no-such-action"), "refused", 3),
 ])
 def test_a_refused_call_says_why(board, call, category, status):
     with pytest.raises(c812.Error) as raised:
@@ -80,6 +81,10 @@ def test_a_refused_call_says_why(board, call, category, status):
     assert raised.value.category == category
     assert raised.value.exit_status == status
     assert str(raised.value)
+
+
+def test_an_action_returns_the_lines_the_board_printed(board):
+    assert isinstance(board.run("recheck-input", channel=0), list)
 
 
 def test_an_upload_reports_progress_and_installs(board, tmp_path):
