@@ -11,11 +11,12 @@
 #include "register_access.h"
 #include "transport.h"
 #include "upload.h"
+#include "upload_file.h"
+#include "verified_set.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 
 namespace c812::host {
@@ -139,11 +140,6 @@ SettingValue value_of(BoardControl& board, const Setting& s, int value) {
             s.type == Type::Format ? board.format_name(value) : format_value(s, value)};
 }
 
-// The code a setting reads back as, to compare what was set with what the board holds.
-int read_code(const Setting& s, int value) {
-    return s.type == Type::Menu ? s.menu[static_cast<std::size_t>(value)].read_code : value;
-}
-
 long checked(long value, long lo, long hi, const std::string& what) {
     if (value < lo || value > hi)
         refuse(what + " " + std::to_string(value) + " is out of range (" + std::to_string(lo) +
@@ -165,30 +161,6 @@ const I2cDevice& i2c_device_named(std::string_view name) {
     if (const I2cDevice* d = find_i2c_device(name))
         return *d;
     refuse("unknown I2C device '" + std::string(name) + "'");
-}
-
-// The whole file, or a refusal that says why not.
-std::vector<std::uint8_t> read_upload_file(const std::filesystem::path& path) {
-    const std::string name = path.string();
-    std::error_code ec;
-    std::filesystem::file_status st = std::filesystem::status(path, ec);
-    if (ec)
-        refuse("cannot read " + name + ": " + ec.message());
-    if (!std::filesystem::is_regular_file(st))
-        refuse(name + " is not a regular file");
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec)
-        refuse("cannot read " + name + ": " + ec.message());
-    if (size == 0)
-        refuse(name + " is empty: the board would install an empty file");
-    if (size > kMaxUploadSize)
-        refuse(name + ": " + std::to_string(size) + " bytes is above the board's limit of " +
-               std::to_string(kMaxUploadSize) + " bytes");
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> file(static_cast<std::size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(size)))
-        refuse("cannot read " + name);
-    return file;
 }
 
 // The board's line buffer: a longer console line would be split.
@@ -335,23 +307,8 @@ void Board::set(const std::vector<std::pair<std::string, std::string>>& values,
             }
             frames.emplace_back(i.setting, i.value);
         }
-        board.set(frames, sel);
-        // The board may keep another value: read back what can be read.
-        std::vector<const Setting*> readable;
-        std::vector<int> expected;
-        for (const Item& i : items) {
-            if (i.setting->readable() && !i.setting->read_clears) {
-                readable.push_back(i.setting);
-                expected.push_back(i.value);
-            }
-        }
-        std::vector<std::optional<int>> now = board.get(readable, sel);
-        for (std::size_t k = 0; k < readable.size(); ++k) {
-            const Setting& s = *readable[k];
-            if (!now[k] || read_code(s, *now[k]) != read_code(s, expected[k]))
-                refuse(std::string(s.name) + ": the board kept " +
-                       (now[k] ? value_of(board, s, *now[k]).text : std::string("no value")));
-        }
+        // The board may keep another value: SettingKept, refused.
+        set_verified(board, frames, sel);
     });
 }
 
@@ -475,7 +432,8 @@ UploadReport Board::upload(std::string_view kind, const std::filesystem::path& f
     const UploadKind* k = find_upload_kind(kind);
     if (k == nullptr)
         refuse("unknown upload '" + std::string(kind) + "' (program, table or gpio)");
-    const UploadStream stream = build_upload_stream(read_upload_file(file));
+    const UploadStream stream =
+        translated([&] { return build_upload_stream(read_upload_file(file)); });
     return locked(impl_->turn, [&] {
         UploadResult r = host::upload(
             *impl_->link, *k, stream,
