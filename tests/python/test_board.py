@@ -196,3 +196,16 @@ def test_opening_a_board_that_cannot_be_opened(kwargs, category):
     with pytest.raises(c812.Error) as raised:
         c812.Board(**kwargs)
     assert raised.value.category == category
+
+
+def test_a_port_one_board_holds_is_refused_to_a_second():
+    controller, device = pty.openpty()
+    try:
+        first = c812.Board(port=os.ttyname(device), timeout=0.2)
+        with pytest.raises(c812.Error) as raised:
+            c812.Board(port=os.ttyname(device), timeout=0.2)
+        assert raised.value.category == "line"
+        del first
+    finally:
+        os.close(controller)
+        os.close(device)
