@@ -212,7 +212,8 @@ class C812_HOST_API Board {
     void set(std::string_view name, double value, const Target& target = {});
     void set(std::string_view name, bool value, const Target& target = {});
     /// Several at once, in the order given (a pair setting's halves go
-    /// together), each as text.
+    /// together), each as text. The board stores a back porch from the sync
+    /// width in force: give "timing-hsync" before "timing-hbackporch".
     void set(const std::vector<std::pair<std::string, std::string>>& values,
              const Target& target = {});
 
