@@ -70,9 +70,24 @@ if(NOT CMAKE_CROSSCOMPILING)
           COMPONENT libc812host-dev)
   install(DIRECTORY examples/ DESTINATION share/doc/libc812host-dev/examples
           COMPONENT libc812host-dev)
-  # Where Debian's python3 finds modules of packages.
-  install(TARGETS c812_python LIBRARY DESTINATION lib/python3/dist-packages
-          COMPONENT python3-c812)
+  # Where Debian's python3 looks: lib/python3/dist-packages for a package
+  # (prefix /usr), lib/python3.N/dist-packages under any other prefix (as
+  # /usr/local). Chosen when installing, since --prefix may change it then;
+  # the build tree's search path is removed, and the symbols stripped for a
+  # package, as install(TARGETS) would.
+  install(CODE "
+    if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+      set(c812_python_dir \"\${CMAKE_INSTALL_PREFIX}/lib/python3/dist-packages\")
+    else()
+      set(c812_python_dir \"\${CMAKE_INSTALL_PREFIX}/lib/python${C812_PYTHON_VERSION}/dist-packages\")
+    endif()
+    file(INSTALL \"$<TARGET_FILE:c812_python>\" DESTINATION \"\${c812_python_dir}\")
+    set(c812_module \"\$ENV{DESTDIR}\${c812_python_dir}/$<TARGET_FILE_NAME:c812_python>\")
+    file(RPATH_REMOVE FILE \"\${c812_module}\")
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${c812_module}\")
+    endif()
+    " COMPONENT python3-c812)
 else()
   install(TARGETS C812A RUNTIME DESTINATION . COMPONENT board)
   install(FILES data/ORVANTA_SigModeTBL.csv ${C812_PAGES}/C812A.1 DESTINATION . COMPONENT board)

@@ -45,7 +45,8 @@ answer=$("$prefix/examples/board_status" --sim "$board")
 grep -qx 'brightness-r on channel 1: -10' <<<"$answer" ||
     fail "board_status (CMake) did not read back the setting: $answer"
 
-answer=$(PYTHONPATH=$prefix/lib/python3/dist-packages LD_LIBRARY_PATH=$libdir \
+python=$(/usr/bin/python3 -c 'import sys; print("python%d.%d" % sys.version_info[:2])')
+answer=$(PYTHONPATH=$prefix/lib/$python/dist-packages LD_LIBRARY_PATH=$libdir \
     /usr/bin/python3 examples/board_status.py --sim "$board" data/ORVANTA_SigModeTBL.csv)
 grep -qx 'brightness-r on channel 1: -10' <<<"$answer" ||
     fail "board_status.py did not read back the setting: $answer"
