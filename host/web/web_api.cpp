@@ -299,7 +299,7 @@ ApiResponse WebApi::handle(const ApiRequest& r, std::string_view body) {
         return run(r, body);
     } catch (const NoReply& e) {
         return json_response(504, error_json(e.what()));
-    } catch (const ConsoleError& e) {
+    } catch (const BoardRefused& e) {
         return json_response(502, error_json(e.what()));
     } catch (const DeviceError& e) {
         return json_response(502, error_json(e.what()));
