@@ -292,71 +292,49 @@ TEST(HostToolOnSimulatedBoard, LayoutAndOutputFormatAreSetByName) {
     EXPECT_EQ(r.out, "layout: pip\n") << r.err;
 }
 
-// The shipped table's fields as the link carries them: the line count in
-// tenths and the pixel clock in hundredths, truncated.
-std::vector<std::string> expected_row(const std::string& line) {
-    std::vector<std::string> f;
-    std::stringstream in(line);
-    for (std::string field; std::getline(in, field, ',');)
-        f.push_back(field);
-    auto truncated = [](const std::string& text, int scale) {
-        long v = static_cast<long>(std::stod(text) * scale + 1e-6);
-        std::ostringstream out;
-        if (v % scale == 0)
-            out << v / scale;
-        else if (scale == 100 && v % 10 == 0)
-            out << v / scale << "." << (v % scale) / 10;
-        else
-            out << v / scale << "." << (scale == 100 && v % scale < 10 ? "0" : "") << v % scale;
-        return out.str();
-    };
-    // ID, name, HTOTAL, VTOTAL, COL3, ACT_HW, ACT_VW, COL9, FV, ACT_HST, ACT_VST,
-    // HS_W, VS_W, HS_POL, VS_POL, PCLK, IFORMAT, COLOR_SPEC, SF24, SCAN_MODE
-    return {f[0],  f[4],  truncated(f[1], 10),
-            f[3],  f[7],  f[8],
-            f[9],  f[10], f[12],
-            f[13], f[14], f[15],
-            f[16], f[17], truncated(f[18], 100),
-            f[19], f[20], f[21],
-            f[22]};
-}
-
-TEST(HostToolOnSimulatedBoard, FormatsReadsBackTheShippedTableRowByRow) {
-    ToolRun r = run_tool({"--sim", "formats", "--csv", "-"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::stringstream got(r.out);
-    std::ifstream shipped(C812_MODE_TABLE);
-    std::string got_line;
-    std::string shipped_line;
-    std::getline(got, got_line);
-    EXPECT_EQ(got_line, "ID,NAME,HTOTAL,VTOTAL,COL3,ACT_HW,ACT_VW,COL9,FV,ACT_HST,ACT_VST,HS_W,"
-                        "VS_W,HS_POL,VS_POL,PCLK,IFORMAT,COLOR_SPEC,SF24,SCAN_MODE");
-    std::getline(shipped, shipped_line);
-    int rows = 0;
-    while (std::getline(shipped, shipped_line)) {
-        ASSERT_TRUE(std::getline(got, got_line)) << "row " << rows << " missing";
-        std::vector<std::string> fields;
-        std::stringstream in(got_line);
-        for (std::string field; std::getline(in, field, ',');)
-            fields.push_back(field);
-        ASSERT_EQ(fields.size(), 20u) << got_line;
-        fields.erase(fields.begin() + 1); // the name, derived from the fields
-        std::vector<std::string> expected = expected_row(shipped_line);
-        // The board marks the rows it identified on its inputs.
-        if (rows == mode_row("1920x1080p60") || rows == mode_row("1280x720p60"))
-            expected[15] = "1";
-        EXPECT_EQ(fields, expected) << shipped_line;
-        ++rows;
-    }
-    EXPECT_FALSE(std::getline(got, got_line)) << "rows beyond the table: " << got_line;
-    EXPECT_EQ(rows, 78);
-}
-
 std::string file_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// formats --csv writes a mode table file in the shipped file's columns: the
+// shipped table comes back as it is; a row the board holds otherwise comes
+// back with the fields it reports and the general tolerances, and the file,
+// uploaded, gives a freshly started board the same table.
+TEST(HostToolOnSimulatedBoard, FormatsWritesAModeTableFileTheBoardTakesBack) {
+    const std::string shipped = file_text(C812_MODE_TABLE);
+    ToolRun r = run_tool({"--sim", "formats", "--csv", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, shipped);
+
+    ScratchDir d;
+    const std::string row3 =
+        "\n3,625,2,17,864,4,720x576p50,720,576,0,5000,3,132,44,64,5,1,1,27,0,1,"
+        "0,0,1333333\n";
+    // Another line length, a pixel clock the link carries to two decimals only.
+    const std::string changed = "\n3,625,2,17,900,4,720x576p50,720,576,0,5000,3,132,44,64,5,1,1,"
+                                "28.1234,0,1,0,0,1333333\n";
+    const std::string reported = "\n3,625,2,17,900,4,720x576p50,720,576,0,5000,3,132,44,64,5,1,1,"
+                                 "28.12,0,1,0,0,1250000\n";
+    std::string table = shipped;
+    ASSERT_NE(table.find(row3), std::string::npos);
+    table.replace(table.find(row3), row3.size(), changed);
+    std::filesystem::create_directories(d.path() / "board");
+    std::ofstream(d.path() / "board" / "ORVANTA_SigModeTBL.csv", std::ios::binary) << table;
+    const std::string csv = (d.path() / "t.csv").string();
+    const std::string board = (d.path() / "board").string();
+    r = run_tool({"--sim", "--sim-dir", board, "formats", "--csv", csv});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run_tool({"--sim", "--sim-dir", board, "upload", "table", csv});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected = shipped;
+    expected.replace(expected.find(row3), row3.size(), reported);
+    EXPECT_EQ(file_text(csv), expected);
+    EXPECT_EQ(file_text(d.path() / "board" / "ORVANTA_SigModeTBL.csv"), expected);
+    r = run_tool({"--sim", "--sim-dir", board, "formats", "--csv", "-"});
+    EXPECT_EQ(r.out, expected) << r.err;
 }
 
 TEST(HostToolUpload, ATableUploadIsInstalledByteForByteWithAProgressBarOnATerminal) {
@@ -374,6 +352,9 @@ TEST(HostToolUpload, ATableUploadIsInstalledByteForByteWithAProgressBarOnATermin
     EXPECT_EQ(file_text(d.path() / "board" / "ORVANTA_SigModeTBL.csv"), table);
     EXPECT_NE(r.err.find("\r["), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("100%"), std::string::npos) << r.err;
+    // Nothing of the bar stays on the terminal: blanks over it, the line start.
+    EXPECT_EQ(r.err.substr(r.err.rfind(" left ") + 6).find_first_not_of(" \r"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.out.find("bytes installed"), std::string::npos) << r.out;
 }
 
@@ -431,13 +412,21 @@ class PtyBoard {
     std::thread thread_;
 };
 
+// The reply a board gives to a mode table query (0x74/11) for row b4:
+// the row echoed, a zero field. Every fake board answers it, so that the
+// tool finds itself in step with it.
+std::optional<std::string> marker_reply(const std::string& frame) {
+    if (frame.rfind(":TOVC02000000740B", 0) != 0 || frame.size() < 19)
+        return std::nullopt;
+    return ":FRVC0601" + frame.substr(17, 2) + "0000\r\n";
+}
+
 // Takes the upload command (if take_command) and the first blocks, then
 // falls silent.
 PtyBoard::Serve silent_after_blocks(int blocks, bool take_command = true) {
     return [blocks, take_command](int line, const std::atomic<bool>& stop) {
-        auto ack = [line] {
-            const char text[] = ":FRVC06\r\n";
-            return write(line, text, sizeof text - 1) > 0;
+        auto send = [line](const std::string& text) {
+            return write(line, text.data(), text.size()) > 0;
         };
         std::string seen;
         bool in_upload = false;
@@ -453,20 +442,26 @@ PtyBoard::Serve silent_after_blocks(int blocks, bool take_command = true) {
                 continue;
             if (!in_upload) {
                 seen.append(buffer, static_cast<std::size_t>(n));
-                std::size_t end = seen.find('\n');
-                if (end != std::string::npos && seen.rfind(":TOVC02000000", 0) == 0) {
-                    in_upload = seen.substr(13, 2) == "9A";
-                    if (in_upload && take_command && !ack())
-                        return;
-                    block_bytes = seen.size() - end - 1;
-                    seen.clear();
+                for (std::size_t end; !in_upload && (end = seen.find('\n')) != std::string::npos;) {
+                    const std::string frame = seen.substr(0, end);
+                    seen.erase(0, end + 1);
+                    if (std::optional<std::string> reply = marker_reply(frame)) {
+                        if (!send(*reply))
+                            return;
+                    } else if (frame.rfind(":TOVC020000009A", 0) == 0) {
+                        in_upload = true;
+                        if (take_command && !send(":FRVC06\r\n"))
+                            return;
+                        block_bytes = seen.size();
+                        seen.clear();
+                    }
                 }
             } else {
                 block_bytes += static_cast<std::size_t>(n);
             }
             while (in_upload && block_bytes >= 1024) {
                 block_bytes -= 1024;
-                if (acked++ < blocks && !ack())
+                if (acked++ < blocks && !send(":FRVC06\r\n"))
                     return;
             }
         }
