@@ -164,7 +164,8 @@ TEST_F(InStepLine, AValueOutsideItsSettingsRangeIsABadReply) {
         board->get({find_setting("contrast-r")}, {});
         FAIL() << "a contrast of 65526 % was taken";
     } catch (const BadReply& e) {
-        EXPECT_STREQ(e.what(), "the board's reply does not fit contrast-r (0..400): :FRVC0601f6ff00");
+        EXPECT_STREQ(e.what(),
+                     "the board's reply does not fit contrast-r (0..400): :FRVC0601f6ff00");
     }
 }
 

@@ -206,6 +206,20 @@ TEST_F(WebServerTest, ActionsRunAndAnswerTheBoardsLines) {
     EXPECT_EQ(fade->status, 200) << fade->body;
 }
 
+// The board acknowledges a logo capture only when it wrote the file; a file
+// it cannot create (a directory in its place) fails with the board's line.
+TEST_F(WebServerTest, ALogoCaptureTheBoardDidNotAcknowledgeFails) {
+    httplib::Client c = panel_->client();
+    const std::filesystem::path blocked = panel_->work_dir() / "home" / "C812_LOGO.bmp.part";
+    ASSERT_TRUE(std::filesystem::create_directory(blocked));
+    auto r = c.Post("/api/actions/logo-capture", "{}", "application/json");
+    std::filesystem::remove(blocked);
+    ASSERT_EQ(r->status, 502) << r->body;
+    const std::string why = body_of(r)["error"];
+    EXPECT_EQ(why.rfind("logo-capture failed: can't create file:", 0), 0u) << why;
+    EXPECT_EQ(c.Post("/api/actions/logo-capture", "{}", "application/json")->status, 200);
+}
+
 TEST_F(WebServerTest, FormatsAreTheBoardsModeTableRowByRow) {
     httplib::Client c = panel_->client();
     auto r = c.Get("/api/formats");
