@@ -156,8 +156,10 @@ std::chrono::milliseconds BoardControl::longest(const Action& action, const Sele
         get({find_setting("window-width"), find_setting("window-height"),
              find_setting("crop-width"), find_setting("crop-height")},
             selection);
+    // A picture larger than the logo area is refused at once.
     const long long pixels =
-        static_cast<long long>(std::min(*v[0], *v[2])) * std::min(*v[1], *v[3]);
+        std::min(static_cast<long long>(std::min(*v[0], *v[2])) * std::min(*v[1], *v[3]),
+                 proto::kLogoAreaPixels);
     return longest + std::chrono::milliseconds(pixels * action.per_pixel_ns / 1000000);
 }
 
@@ -167,16 +169,12 @@ Received BoardControl::run(const Action& action, int argument, const Selection& 
     Command c = action.command;
     if (action.argument)
         place(c, *action.argument, argument);
-    Received received = link_.exchange(c, longer);
-    // An action the board acknowledges only when it succeeded, and answers
-    // with its failure line otherwise.
-    if (action.acks && std::none_of(received.replies.begin(), received.replies.end(),
-                                    [](const Reply& r) { return r.is_ack; }))
-        throw BoardRefused(std::string(action.name) + " failed" +
-                           (received.lines.empty()
-                                ? std::string(": the board did not acknowledge it")
-                                : ": " + received.lines.back()));
-    return received;
+    return link_.exchange(c, longer);
+}
+
+bool BoardControl::acknowledged(const Action& action, const Received& received) {
+    return !action.acks || std::any_of(received.replies.begin(), received.replies.end(),
+                                       [](const Reply& r) { return r.is_ack; });
 }
 
 BoardStatus BoardControl::status() {

@@ -37,9 +37,8 @@ class BadReply : public NoReply {
     using NoReply::NoReply;
 };
 
-// The board answered a request with a failure: an action it did not
-// acknowledge, a device read it reports failed. The message carries the
-// board's line.
+// The board answered a request with a failure (a device read or write it
+// reports failed); the message carries the board's line.
 class BoardRefused : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;

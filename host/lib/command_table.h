@@ -122,6 +122,8 @@ inline constexpr std::uint8_t kSelectChannel = 8; // b4 = channel
 inline constexpr std::uint8_t kOutputFormat = 0x74;
 inline constexpr std::uint8_t kUpload = 0x9A; // function 1 program, 2 mode table, 4 GPIO module
 inline constexpr int kModeTableRows = 250;
+// Pixels the logo area holds (4 bytes a pixel below the first OSD plane).
+inline constexpr long long kLogoAreaPixels = (0xEB00000 - 0xE000000) / 4;
 Command version_query();
 Command select_channel(int channel);
 Command select_output(int output_index);

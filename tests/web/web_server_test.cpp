@@ -206,18 +206,21 @@ TEST_F(WebServerTest, ActionsRunAndAnswerTheBoardsLines) {
     EXPECT_EQ(fade->status, 200) << fade->body;
 }
 
-// The board acknowledges a logo capture only when it wrote the file; a file
-// it cannot create (a directory in its place) fails with the board's line.
-TEST_F(WebServerTest, ALogoCaptureTheBoardDidNotAcknowledgeFails) {
+// A capture the board cannot make gets no acknowledgement: a refusal with
+// the board's lines, never a success.
+TEST_F(WebServerTest, AnActionTheBoardDoesNotAcknowledgeIsA422WithItsLines) {
     httplib::Client c = panel_->client();
-    const std::filesystem::path blocked = panel_->work_dir() / "home" / "C812_LOGO.bmp.part";
-    ASSERT_TRUE(std::filesystem::create_directory(blocked));
+    for (const char* name : {"window-width", "window-height", "crop-width", "crop-height"})
+        ASSERT_EQ(put(c, name, {{"value", 65535}})->status, 200) << name;
     auto r = c.Post("/api/actions/logo-capture", "{}", "application/json");
-    std::filesystem::remove(blocked);
-    ASSERT_EQ(r->status, 502) << r->body;
-    const std::string why = body_of(r)["error"];
-    EXPECT_EQ(why.rfind("logo-capture failed: can't create file:", 0), 0u) << why;
-    EXPECT_EQ(c.Post("/api/actions/logo-capture", "{}", "application/json")->status, 200);
+    ASSERT_EQ(r->status, 422) << r->body;
+    EXPECT_EQ(body_of(r)["error"], "the board did not acknowledge it: can't capture: 65535X65535 "
+                                   "is larger than the logo area");
+    const json lines = body_of(r)["lines"];
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "can't capture: 65535X65535 is larger than the logo area"),
+              lines.end())
+        << lines;
 }
 
 TEST_F(WebServerTest, FormatsAreTheBoardsModeTableRowByRow) {
