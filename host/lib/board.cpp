@@ -404,13 +404,11 @@ std::vector<std::string> Board::i2c_devices() {
 
 int Board::i2c_read(std::string_view device, int reg) {
     const I2cDevice& d = i2c_device_named(device);
-    checked(reg, 0, d.registers - 1, "register");
     return locked(impl_->turn, [&] { return RegisterAccess(*impl_->link).i2c_read(d, reg); });
 }
 
 void Board::i2c_write(std::string_view device, int reg, int value) {
     const I2cDevice& d = i2c_device_named(device);
-    checked(reg, 0, d.registers - 1, "register");
     checked(value, 0, 255, "value");
     locked(impl_->turn, [&] { RegisterAccess(*impl_->link).i2c_write(d, reg, value); });
 }

@@ -74,6 +74,8 @@ def test_formats_are_the_rows_of_the_mode_table(board):
     (lambda b: b.upload("firmware", MODE_TABLE), "refused", 3),
     (lambda b: b.read_register(0, 255, 2), "refused", 3),
     (lambda b: b.run("no-such-action"), "refused", 3),
+    (lambda b: b.i2c_read("hdmi-rx1", 100000), "refused", 3),
+    (lambda b: b.i2c_read("no-such-device", 0), "refused", 3),
 ])
 def test_a_refused_call_says_why(board, call, category, status):
     with pytest.raises(c812.Error) as raised:
