@@ -208,7 +208,7 @@ ApiResponse WebApi::put_setting(const ApiRequest& r) {
     if (s.readable() && !s.read_clears) {
         std::optional<int> now = board_->get({&s}, r.selection).front();
         if (!now)
-            throw NoReply(std::string(s.name) + ": the board's reply does not fit");
+            throw BadReply(std::string(s.name) + ": the board's reply does not fit");
         j["value"] = setting_json(*board_, s, *now);
         j["read-back"] = true;
         if (read_code(s, *now) != read_code(s, value)) {
@@ -336,7 +336,7 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
     case Endpoint::GetSetting: {
         std::optional<int> v = board_->get({r.setting}, r.selection).front();
         if (!v)
-            throw NoReply(std::string(r.setting->name) + ": the board's reply does not fit");
+            throw BadReply(std::string(r.setting->name) + ": the board's reply does not fit");
         return json_response(200, {{"name", r.setting->name},
                                    {"channel", r.selection.channel},
                                    {"output", r.selection.output},
@@ -458,6 +458,10 @@ ApiResponse WebApi::handle(const ApiRequest& r, std::string_view body) {
     } catch (const BoardProgramEnded& e) {
         lose(e.what());
         return lost_response();
+    } catch (const BadReply& e) {
+        // The board answered, if not as it should.
+        no_replies_ = 0;
+        return json_response(502, error_json(e.what()));
     } catch (const NoReply& e) {
         if (++no_replies_ >= kNoRepliesLost) {
             lose("no reply from the board to " + std::to_string(kNoRepliesLost) +
@@ -465,7 +469,7 @@ ApiResponse WebApi::handle(const ApiRequest& r, std::string_view body) {
             return lost_response();
         }
         return json_response(504, error_json(e.what()));
-    } catch (const ConsoleError& e) {
+    } catch (const BoardRefused& e) {
         no_replies_ = 0;
         return json_response(502, error_json(e.what()));
     } catch (const DeviceError& e) {
