@@ -136,7 +136,7 @@ SimulatedBoard::SimulatedBoard(const SimulatedBoardOptions& o) {
         throw DeviceError("cannot prepare " + work_dir_.string() + ": " + ec.message());
 
     std::vector<std::string> args = {
-        o.program.string(),
+        std::filesystem::absolute(o.program).string(),
         o.board_file.empty() ? std::string("--sim")
                              : "--sim=" + std::filesystem::absolute(o.board_file).string(),
         "--fast-clock", "--idle-sleep-us=200", "--home=" + (work_dir_ / "home").string()};
