@@ -20,8 +20,10 @@ if(NOT CMAKE_CROSSCOMPILING)
     list(POP_FRONT C812_GENERATED_PAGES kind name)
     add_custom_command(OUTPUT ${C812_PAGES}/${name}
       COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:c812ctl> -DKIND=${kind}
+              -DTABLE=${PROJECT_SOURCE_DIR}/data/ORVANTA_SigModeTBL.csv
               -DOUT=${C812_PAGES}/${name} -P ${PROJECT_SOURCE_DIR}/cmake/generate_page.cmake
       DEPENDS c812ctl ${PROJECT_SOURCE_DIR}/cmake/generate_page.cmake
+              ${PROJECT_SOURCE_DIR}/data/ORVANTA_SigModeTBL.csv
       COMMENT "Writing ${name} (${kind}) from c812ctl's command table")
     list(APPEND C812_PAGE_FILES ${C812_PAGES}/${name})
   endwhile()
