@@ -227,8 +227,10 @@ int run(int argc, char** argv) {
         return fail(t.o.json, document, kUsage, e.what());
     } catch (const Refused& e) {
         return fail(t.o.json, document, kRefused, e.what());
-    } catch (const ConsoleError& e) {
+    } catch (const BoardRefused& e) {
         return fail(t.o.json, document, kRefused, e.what());
+    } catch (const Interrupted& e) {
+        return fail(t.o.json, document, e.status(), e.what());
     } catch (const NoReply& e) {
         return fail(t.o.json, document, kNoReply, e.what());
     } catch (const DeviceError& e) {

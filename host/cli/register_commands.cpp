@@ -2,6 +2,7 @@
 
 #include "register_access.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -115,7 +116,7 @@ void add_i2c(Tool& t) {
     plan(t, read, {"i2c", "read"}, [&t](const Given& g) {
         const std::vector<std::string> args = g.positionals();
         const I2cDevice* dev = &i2c_device_named(args[0]);
-        int r = static_cast<int>(number(args[1], 0, 255, "register"));
+        int r = static_cast<int>(number(args[1], 0, dev->registers - 1, "register"));
         return Step([&t, dev, r](Connection& c) {
             int v = RegisterAccess(c.link()).i2c_read(*dev, r);
             if (!t.o.json)
@@ -128,7 +129,7 @@ void add_i2c(Tool& t) {
     plan(t, write, {"i2c", "write"}, [](const Given& g) {
         const std::vector<std::string> args = g.positionals();
         const I2cDevice* dev = &i2c_device_named(args[0]);
-        int r = static_cast<int>(number(args[1], 0, 255, "register"));
+        int r = static_cast<int>(number(args[1], 0, dev->registers - 1, "register"));
         int v = static_cast<int>(number(args[2], 0, 255, "value"));
         return Step([dev, r, v](Connection& c) {
             RegisterAccess(c.link()).i2c_write(*dev, r, v);
@@ -141,7 +142,15 @@ void add_i2c(Tool& t) {
         const std::vector<std::string> args = g.positionals();
         const I2cDevice* dev = &i2c_device_named(args[0]);
         return Step([&t, dev](Connection& c) {
-            return dump(RegisterAccess(c.link()).i2c_dump(*dev), t.o.json, std::string(dev->name));
+            const std::vector<int> values = RegisterAccess(c.link()).i2c_dump(*dev);
+            ordered_json j = dump(values, t.o.json, std::string(dev->name));
+            // As i2cdump: the registers that could not be read are XX, and the
+            // dump as a whole failed.
+            if (const auto failed = std::count(values.begin(), values.end(), -1); failed > 0)
+                throw ConsoleError(std::string(dev->name) + ": " + std::to_string(failed) + " of " +
+                                   std::to_string(values.size()) +
+                                   " registers could not be read (XX)");
+            return j;
         });
     });
 }

@@ -1,12 +1,15 @@
 #include "status_commands.h"
 
 #include "board_report.h"
+#include "mode_table_file.h"
+#include "transport.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 namespace c812::host {
 
@@ -71,9 +74,13 @@ void add_version(Tool& t) {
 
 namespace {
 
-// value / divisor with at most two decimals, as the board's scaled fields carry.
-std::string scaled_text(int value, int divisor) {
-    return divisor == 1 ? std::to_string(value) : hundredths_text(value * (100 / divisor));
+// The shipped mode table beside the board program: the columns the board
+// does not report come from it.
+std::string shipped_mode_table(const GlobalOptions& o) {
+    const std::filesystem::path program =
+        o.program.empty() ? find_board_program() : std::filesystem::path(o.program);
+    std::ifstream in(program.parent_path() / "ORVANTA_SigModeTBL.csv");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace
@@ -102,17 +109,10 @@ void add_formats(Tool& t) {
                         throw Refused("cannot write " + *csv + ": " + std::strerror(errno));
                 }
                 std::ostream& out = *csv == "-" ? std::cout : file;
-                out << "ID,NAME";
-                for (const ModeField& f : fields)
-                    out << "," << f.column;
-                out << "\n";
-                for (const ModeRow& r : rows) {
-                    out << r.row << "," << r.name();
-                    for (std::size_t k = 0; k < fields.size(); ++k)
-                        out << "," << scaled_text(r.fields[k], fields[k].scale);
-                    out << "\n";
-                }
+                out << mode_table_csv(rows, shipped_mode_table(t.o));
                 out.flush();
+                if (!out)
+                    throw Refused("cannot write " + *csv + ": " + std::strerror(errno));
             } else if (!t.o.json) {
                 std::printf("%4s %-18s %6s %7s %6s %6s %7s %6s %6s %5s %5s %4s %4s %8s %4s %4s\n",
                             "row", "name", "htotal", "vtotal", "width", "height", "rate", "hstart",

@@ -27,6 +27,17 @@ class Refused : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A signal ended the tool; status is 128 + its number.
+class Interrupted : public std::runtime_error {
+  public:
+    Interrupted(const std::string& message, int status)
+        : std::runtime_error(message), status_(status) {}
+    int status() const { return status_; }
+
+  private:
+    int status_;
+};
+
 // The command line itself is wrong.
 class UsageError : public std::runtime_error {
   public:
