@@ -28,8 +28,10 @@ if(NOT CMAKE_CROSSCOMPILING)
     list(POP_FRONT C812_GENERATED_PAGES kind name)
     add_custom_command(OUTPUT ${C812_PAGES}/${name}
       COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:c812ctl> -DKIND=${kind}
+              -DTABLE=${PROJECT_SOURCE_DIR}/data/ORVANTA_SigModeTBL.csv
               -DOUT=${C812_PAGES}/${name} -P ${PROJECT_SOURCE_DIR}/cmake/generate_page.cmake
       DEPENDS c812ctl ${PROJECT_SOURCE_DIR}/cmake/generate_page.cmake
+              ${PROJECT_SOURCE_DIR}/data/ORVANTA_SigModeTBL.csv
       COMMENT "Writing ${name} (${kind}) from c812ctl's command table")
     list(APPEND C812_PAGE_FILES ${C812_PAGES}/${name})
   endwhile()
@@ -91,5 +93,14 @@ if(NOT CMAKE_CROSSCOMPILING)
 else()
   install(TARGETS C812A RUNTIME DESTINATION . COMPONENT board)
   install(FILES data/ORVANTA_SigModeTBL.csv ${C812_PAGES}/C812A.1 DESTINATION . COMPONENT board)
-  install(FILES docs/board-bundle.md DESTINATION . RENAME README COMPONENT board)
+  # The README states what this C812A needs of the board's root file system.
+  add_custom_command(OUTPUT ${C812_PAGES}/README
+    COMMAND ${CMAKE_COMMAND} -DREADELF=${CMAKE_READELF} -DPROGRAM=$<TARGET_FILE:C812A>
+            -DDOC=${PROJECT_SOURCE_DIR}/docs/board-bundle.md -DOUT=${C812_PAGES}/README
+            -P ${PROJECT_SOURCE_DIR}/cmake/board_requirements.cmake
+    DEPENDS C812A ${PROJECT_SOURCE_DIR}/docs/board-bundle.md
+            ${PROJECT_SOURCE_DIR}/cmake/board_requirements.cmake
+    COMMENT "Writing the board bundle's README with what C812A needs of the board")
+  add_custom_target(c812a_readme ALL DEPENDS ${C812_PAGES}/README)
+  install(FILES ${C812_PAGES}/README DESTINATION . COMPONENT board)
 endif()

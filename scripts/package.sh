@@ -11,6 +11,8 @@
 #   c812a-VERSION-armhf.tar.gz  the board bundle: C812A for the board, the
 #                               mode table, C812A(1), a README (armhf build);
 #                               its C812A must answer --version under qemu-arm
+#                               and the README name the libraries and symbol
+#                               versions it needs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -48,6 +50,11 @@ check_deb() {
         grep -q " \./$f\( -> .*\)\?\$" <<<"$listing" || fail "$file lacks /$f"
     done
     lintian --fail-on error,warning "$file"
+    # Built with the hardening flags: lintian reports none of its hardening tags.
+    if lintian -I --tags hardening-no-relro,hardening-no-bindnow,hardening-no-fortify-functions \
+        "$file" | grep .; then
+        fail "$file lacks hardening flags"
+    fi
 }
 check_deb c812ctl usr/bin/c812ctl usr/share/man/man1/c812ctl.1.gz \
     usr/share/bash-completion/completions/c812ctl \
@@ -76,5 +83,16 @@ file -b "$scratch/$top/C812A" | grep -q '^ELF 32-bit LSB .*executable, ARM, EABI
     fail "$top/C812A is no 32-bit ARM executable: $(file -b "$scratch/$top/C812A")"
 answer=$(qemu-arm -L /usr/arm-linux-gnueabihf "$scratch/$top/C812A" --version)
 [ "$answer" = "C812A $version" ] || fail "$top/C812A --version says '$answer'"
+# The README names what its C812A needs of the board: every NEEDED library
+# and the newest GLIBC and GLIBCXX symbol versions.
+readelf=arm-linux-gnueabihf-readelf
+for lib in $($readelf -d "$scratch/$top/C812A" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+    grep -qF "\`$lib\`" "$scratch/$top/README" || fail "$top/README does not name $lib"
+done
+for family in GLIBC GLIBCXX; do
+    newest=$($readelf -V "$scratch/$top/C812A" | grep -o "Name: ${family}_[0-9.]*" |
+        sed 's/Name: //' | sort -V | tail -1)
+    grep -qF "\`$newest\`" "$scratch/$top/README" || fail "$top/README does not name $newest"
+done
 
 echo "package.sh: the packages in $out and $bundle made and checked"

@@ -1,5 +1,6 @@
 #include "web_server.h"
 
+#include "setting_values.h"
 #include "transport.h"
 #include "upload.h"
 #include "web_connection.h"
