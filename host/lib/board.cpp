@@ -9,6 +9,7 @@
 #include "command_table.h"
 #include "exit_status.h"
 #include "register_access.h"
+#include "setting_values.h"
 #include "transport.h"
 #include "upload.h"
 #include "upload_file.h"

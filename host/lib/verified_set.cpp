@@ -1,5 +1,7 @@
 #include "verified_set.h"
 
+#include "setting_values.h"
+
 #include <string>
 
 namespace c812::host {
