@@ -15,15 +15,21 @@ packages=(
     # the armhf cross build and its tests under qemu-arm (README)
     g++-arm-linux-gnueabihf qemu-user
     # the control panel (c812ctl serve) and its test in headless Chromium
-    libcpp-httplib-dev pkg-config
+    # (its server is on Boost.Asio and Boost.Beast; its tests' client is cpp-httplib)
+    libboost-dev libcpp-httplib-dev pkg-config
     chromium chromium-driver python3-selenium
     # the fuzz harnesses (scripts/fuzz.sh): the fuzz preset's clang++-14 and
     # the libFuzzer and sanitizer runtimes of that same version
     clang-14 libclang-rt-14-dev
+    # the formatting check of CI (scripts/check-format.sh): one fixed version
+    clang-format-14
     # manual pages: the tests format them with groff, man -l shows them
     groff-base man-db
-    # the packages and their checks (scripts/package.sh)
-    dpkg-dev lintian file
+    # the packages and their checks (scripts/package.sh); dpkg-gensymbols
+    # (dpkg-dev) and nm (binutils) check the host library's exported names
+    dpkg-dev lintian file binutils
+    # the host library's Python module and its tests, its API reference
+    pybind11-dev python3-dev python3-pytest doxygen
     "$@"
 )
 missing=()

@@ -1,30 +1,9 @@
 #include "command_table.h"
 
 #include "named.h"
-
-#include <charconv>
-#include <cstdio>
+#include "setting_values.h"
 
 namespace c812::host {
-
-std::optional<long> parse_number(std::string_view text) {
-    int base = 10;
-    bool negative = false;
-    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return negative ? -value : value;
-}
-
 namespace {
 
 // Builds table rows readably: what the value is, then how it is set and read.
@@ -60,8 +39,13 @@ struct Row : Setting {
         return r;
     }
     constexpr Row format() const {
-        Row r = integer(0, proto::kModeTableRows - 1);
+        Row r = integer(0, link::kModeTableRows - 1);
         r.type = Type::Format;
+        return r;
+    }
+    constexpr Row lasting(int ms) const {
+        Row r = *this;
+        r.longest_ms = ms;
         return r;
     }
     constexpr Row set(std::uint8_t g, int function, Slot s, std::uint8_t b4 = 0,
@@ -105,6 +89,21 @@ struct Row : Setting {
         return r;
     }
 };
+
+// What the board may spend on a command beyond a reply's timeout, where it
+// follows from what the command does. A layout change measures both inputs
+// again (settling pauses and rate measurements over some fifteen frames of
+// a slow output each) and rebuilds both channels, an input change does so
+// for its channel; an output format programs
+// the PLLs with their pauses and rebuilds; a cross-fade lasts up to 255
+// tenths of a second, its duration being write-only; a logo capture makes
+// four driver requests per pixel, taken at 10 µs each.
+constexpr int kRemeasureBothMs = 3000;
+constexpr int kOutputFormatMs = 1000;
+constexpr int kLongestFadeMs = 25500;
+constexpr int kGenlockPulseMs = 1000;
+constexpr int kRemeasureOneMs = 1500;
+constexpr int kCapturePixelNs = 4 * 10000;
 
 constexpr Scope kSys = Scope::System;
 constexpr Scope kCh = Scope::Channel;
@@ -159,11 +158,13 @@ const Setting kSettingsTable[] = {
         .choice(kInputs)
         .set(kMW, 2, Slot::B4)
         .query(kMW, 3, Layout::Byte)
+        .lasting(kRemeasureOneMs)
         .defaults_to(0, 1),
     Row("layout", "window layout of the outputs (pip-min-delay reads back as pip)", kSys)
         .choice(kLayouts)
         .set(kMW, 0, Slot::B5, 2)
         .query(kMW, 1, Layout::Byte)
+        .lasting(kRemeasureBothMs)
         .defaults_to(1),
     Row("scaling", "scaling mode, one for both channels; rebuilds the channel", kCh)
         .choice(kScaling)
@@ -213,20 +214,29 @@ const Setting kSettingsTable[] = {
     display(Row("color-temp", "colour temperature preset", kCh).integer(0, 7), 8, Slot::B4,
             Layout::Byte)
         .defaults_to(0),
-    Row("gamma", "gamma curve, 0 = none", kCh)
+    Row("gamma", "gamma curve: 0 none, 1 the identity, 2 to 7 the exponents 1.1 to 1.6", kCh)
         .integer(0, 7)
         .set(kGamma, 0, Slot::B4)
         .query(kGamma, 1, Layout::Byte)
         .defaults_to(2),
-    display(Row("color-correction-blue", "memory colour correction of blue, 0 = off", kCh)
+    display(Row("color-correction-blue",
+                "memory colour correction of blue, 0 = off; above about 5 it moves the pale "
+                "colours between grey and blue, not blue itself",
+                kCh)
                 .integer(0, 255),
             10, Slot::B5, Layout::Indexed, 0)
         .defaults_to(0),
-    display(Row("color-correction-green", "memory colour correction of green, 0 = off", kCh)
+    display(Row("color-correction-green",
+                "memory colour correction of green, 0 = off; above about 5 it moves the pale "
+                "colours between grey and green, not green itself",
+                kCh)
                 .integer(0, 255),
             10, Slot::B5, Layout::Indexed, 1)
         .defaults_to(0),
-    display(Row("color-correction-skin", "memory colour correction of skin tones, 0 = off", kCh)
+    display(Row("color-correction-skin",
+                "memory colour correction of skin tones, 0 = off; above about 5 it moves the pale "
+                "colours between grey and skin, not the skin tones themselves",
+                kCh)
                 .integer(0, 255),
             10, Slot::B5, Layout::Indexed, 2)
         .defaults_to(0),
@@ -261,8 +271,9 @@ const Setting kSettingsTable[] = {
         .defaults_to(0),
     display(Row("flip", "horizontal flip", kCh).boolean(), 34, Slot::B4, Layout::Byte)
         .defaults_to(0),
-    display(Row("background", "background while there is no signal", kCh).choice(kBackground), 36,
-            Slot::B4, Layout::Byte)
+    display(Row("background", "colour that no-signal-black shows while there is no signal", kCh)
+                .choice(kBackground),
+            36, Slot::B4, Layout::Byte)
         .defaults_to(0),
     Row("rotate", "rotation mode, 0 = none", kCh)
         .integer(0, 2)
@@ -282,7 +293,11 @@ const Setting kSettingsTable[] = {
     deint("diagonal", "diagonal correction level", 14).integer(0, 3).defaults_to(3),
     deint("segmented-frame", "24sF (segmented frame) mode", 16).boolean().defaults_to(0),
     // Input.
-    Row("no-signal-black", "black output while the input has no signal", kCh)
+    Row("no-signal-black",
+        "while the input has no signal or one the mode table does not know: on shows the "
+        "background colour (black, or blue with background=blue), off what the frame "
+        "memory holds (the last picture captured)",
+        kCh)
         .boolean()
         .set(kSource, 44, Slot::B4)
         .defaults_to(1),
@@ -399,7 +414,8 @@ const Setting kSettingsTable[] = {
     Row("output-format", "output format: a mode table row by name or number", kOut)
         .format()
         .set(kOutFmt, 0, Slot::B4)
-        .query(kOutFmt, 1, Layout::Word),
+        .query(kOutFmt, 1, Layout::Word)
+        .lasting(kOutputFormatMs),
     Row("genlock", "genlock of the outputs", kSys)
         .boolean()
         .set(kOutFmt, 46, Slot::B4)
@@ -435,7 +451,7 @@ const Setting kSettingsTable[] = {
         14, false),
     // Read only.
     Row("signal-id", "mode table row of the channel's input, -1 = none", kCh)
-        .integer(-1, proto::kModeTableRows - 1)
+        .integer(-1, link::kModeTableRows - 1)
         .query(kSource, 1, Layout::Word),
     Row("field-rate", "measured field rate of the channel's input", kCh)
         .hundredths(0, 65535, "Hz")
@@ -516,7 +532,10 @@ const Action kActions[] = {
      kOut,
      {kOutFmt, 52},
      false,
-     std::nullopt},
+     std::nullopt,
+     0,
+     0,
+     kGenlockPulseMs},
     {"fade-to-ch2",
      "cross-fade from channel 0 to channel 1, ending at alpha ARG",
      kSys,
@@ -524,7 +543,8 @@ const Action kActions[] = {
      true,
      Slot::B5,
      0,
-     64},
+     64,
+     kLongestFadeMs},
     {"fade-to-ch1",
      "cross-fade from channel 1 to channel 0, ending at alpha ARG",
      kSys,
@@ -532,13 +552,18 @@ const Action kActions[] = {
      true,
      Slot::B5,
      0,
-     64},
+     64,
+     kLongestFadeMs},
     {"logo-capture",
      "capture the channel's picture as the logo file",
      kCh,
      {kTitle, 25, 0, 1},
      true,
-     std::nullopt},
+     std::nullopt,
+     0,
+     0,
+     0,
+     kCapturePixelNs},
     {"logo-delete", "delete the logo file", kCh, {kTitle, 25, 1, 1}, true, std::nullopt},
     {"logo-show", "show the logo on the channel", kCh, {kTitle, 25, 2, 1}, true, std::nullopt},
     {"logo-hide", "show the channel's input again", kCh, {kTitle, 25, 2, 0}, true, std::nullopt},
@@ -561,55 +586,6 @@ const ModeField kModeFields[] = {
     {"iformat", "IFORMAT", 39, 1, 1}, {"color-standard", "COLOR_SPEC", 41, 1, 1},
     {"sf24", "SF24", 43, 1, 1},       {"interlaced", "SCAN_MODE", 45, 1, 1},
 };
-
-bool equal_nocase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-// "59.94" as 5994; at most two decimals.
-std::optional<long> parse_hundredths(std::string_view text) {
-    std::size_t dot = text.find('.');
-    std::string_view whole = text.substr(0, dot);
-    std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
-    if (fraction.size() > 2 || (whole.empty() && fraction.empty()))
-        return std::nullopt;
-    std::optional<long> w = whole.empty() ? 0 : parse_number(whole);
-    long f = 0;
-    for (char c : fraction) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        f = f * 10 + (c - '0');
-    }
-    if (fraction.size() == 1)
-        f *= 10;
-    if (!w || (!whole.empty() && (whole[0] == '+' || whole[0] == '-')))
-        return std::nullopt;
-    return *w * 100 + f;
-}
-
-std::string hundredths_text(int v) {
-    char text[24];
-    if (v % 100 == 0)
-        std::snprintf(text, sizeof text, "%d", v / 100);
-    else if (v % 10 == 0)
-        std::snprintf(text, sizeof text, "%d.%d", v / 100, (v % 100) / 10);
-    else
-        std::snprintf(text, sizeof text, "%d.%02d", v / 100, v % 100);
-    return text;
-}
-
-const MenuItem* menu_item(const Setting& s, int index) {
-    if (index < 0 || index >= static_cast<int>(s.menu.size()))
-        return nullptr;
-    return &s.menu[static_cast<std::size_t>(index)];
-}
 
 } // namespace
 
@@ -652,112 +628,6 @@ Command mode_field_query(const ModeField& field, int row) {
 }
 } // namespace proto
 
-std::string_view type_name(Type t) {
-    switch (t) {
-    case Type::Int:
-        return "int";
-    case Type::Bool:
-        return "bool";
-    case Type::Menu:
-        return "menu";
-    case Type::Format:
-        return "format";
-    case Type::Hundredths:
-        return "decimal";
-    }
-    return "";
-}
-
-std::string_view scope_name(Scope s) {
-    switch (s) {
-    case Scope::System:
-        return "board";
-    case Scope::Channel:
-        return "channel";
-    case Scope::Output:
-        return "output";
-    }
-    return "";
-}
-
-std::string describe_range(const Setting& s) {
-    switch (s.type) {
-    case Type::Bool:
-        return "off|on";
-    case Type::Menu: {
-        std::string names;
-        for (const MenuItem& item : s.menu) {
-            if (!names.empty())
-                names += '|';
-            names += item.name;
-        }
-        return names;
-    }
-    case Type::Format:
-        return "mode table row 0.." + std::to_string(s.max) + " or its name (see formats)";
-    case Type::Hundredths:
-        return hundredths_text(s.min) + ".." + hundredths_text(s.max);
-    case Type::Int:
-        break;
-    }
-    return std::to_string(s.min) + ".." + std::to_string(s.max);
-}
-
-std::optional<int> parse_value(const Setting& s, std::string_view text, std::string& error) {
-    std::optional<long> value;
-    switch (s.type) {
-    case Type::Bool:
-        if (equal_nocase(text, "on") || equal_nocase(text, "true") || equal_nocase(text, "yes"))
-            return 1;
-        if (equal_nocase(text, "off") || equal_nocase(text, "false") || equal_nocase(text, "no"))
-            return 0;
-        value = parse_number(text);
-        break;
-    case Type::Menu:
-        for (std::size_t i = 0; i < s.menu.size(); ++i) {
-            if (equal_nocase(text, s.menu[i].name))
-                return static_cast<int>(i);
-        }
-        break;
-    case Type::Hundredths:
-        value = parse_hundredths(text);
-        break;
-    case Type::Int:
-    case Type::Format:
-        value = parse_number(text);
-        break;
-    }
-    if (!value || *value < s.min || *value > s.max) {
-        const char* what = s.type == Type::Menu ? "is not one of"
-                           : !value             ? "is not a number"
-                                                : "is out of range";
-        error = std::string(s.name) + ": '" + std::string(text) + "' " + what + " (" +
-                describe_range(s);
-        if (!s.unit.empty())
-            error.append(" ").append(s.unit);
-        error += ')';
-        return std::nullopt;
-    }
-    return static_cast<int>(*value);
-}
-
-std::string format_value(const Setting& s, int value) {
-    switch (s.type) {
-    case Type::Bool:
-        return value != 0 ? "on" : "off";
-    case Type::Menu:
-        if (const MenuItem* item = menu_item(s, value))
-            return std::string(item->name);
-        return std::to_string(value);
-    case Type::Hundredths:
-        return hundredths_text(value);
-    case Type::Int:
-    case Type::Format:
-        break;
-    }
-    return std::to_string(value);
-}
-
 Command setting_command(const Setting& s, int value, int partner_value) {
     Command c = s.set_bytes;
     int code = value;
@@ -785,8 +655,10 @@ Command query_command(const Setting& s) {
 
 std::optional<int> reply_value(const Setting& s, const Reply& reply) {
     std::optional<int> code = extract(reply, s.layout, s.is_signed, s.query_b4);
-    if (!code || s.type != Type::Menu)
-        return code;
+    if (!code)
+        return std::nullopt;
+    if (s.type != Type::Menu)
+        return *code >= s.min && *code <= s.max ? code : std::nullopt;
     for (std::size_t i = 0; i < s.menu.size(); ++i) {
         if (s.menu[i].read_code == *code)
             return static_cast<int>(i);

@@ -53,8 +53,9 @@ class TerminalLine : public Transport {
 };
 
 // A serial port (or the far end of a pseudo-terminal pair) by device path,
-// for this process alone (TIOCEXCL and an advisory lock), raw 8N1 at baud,
-// without flow control; what was pending on it is discarded.
+// for this process alone: refused while another process has it open (named
+// in the DeviceError), then held with TIOCEXCL and an advisory lock; raw
+// 8N1 at baud, without flow control; what was pending on it is discarded.
 class SerialPort : public TerminalLine {
   public:
     SerialPort(const std::string& path, int baud);
@@ -84,6 +85,8 @@ class SimulatedBoard : public TerminalLine {
     // Throws BoardProgramEnded once the program has gone.
     std::string read(std::chrono::milliseconds timeout) override;
     const std::filesystem::path& work_dir() const { return work_dir_; }
+    // The program's process; -1 once it has been reaped.
+    pid_t pid() const { return pid_; }
 
   private:
     // Keeps the end of what the program wrote on standard error, so that
