@@ -17,9 +17,6 @@ const state = {
   // seen: a restarted server counts from 1 again, with a new board.
   eventRun: '',
   lastEvent: 0,
-  // A server that stamps its events with a time sends `changed` after every
-  // change; the page then follows those instead of re-reading by itself.
-  timed: false,
   stream: 'connecting', // open, closed, refused, paused
   streamWhy: '',
   server: true, // the server answered the last request
@@ -33,8 +30,6 @@ const state = {
 
 // Settings whose change moves others (windows, crops, timings) or the status.
 const MOVES_OTHERS = new Set(['layout', 'output-format', 'input', 'scaling']);
-// The panel's own picture refreshes, which tell the operator nothing.
-const PANEL_PICTURE_LINE = /^snapshot: wrote panel-snapshot(-2)?\.png$/;
 
 const $ = (id) => document.getElementById(id);
 
@@ -185,16 +180,14 @@ async function api(method, path, body, contentType) {
 
 // --- values as the operator reads them ------------------------------------------
 
-function decimalsIn(text) {
-  let most = 0;
-  for (const m of String(text).matchAll(/\d\.(\d+)/g)) most = Math.max(most, m[1].length);
-  return most;
+function decimalsIn(step) {
+  const m = /\.(\d+)$/.exec(String(step));
+  return m ? m[1].length : 0;
 }
 
-// The resolution of a decimal setting, from the server or else from its range.
+// The resolution of a decimal setting; other numbers step by 1.
 function stepOf(s) {
-  if (s.step) return s.step;
-  return s.type === 'decimal' ? 10 ** -decimalsIn(`${s.min} ${s.max}`) : 1;
+  return s.step || 1;
 }
 
 function withUnit(n, unit) {
@@ -305,7 +298,8 @@ async function send(s, value) {
   if (!followsChanges()) afterChange(s.name, s.scope);
 }
 
-// Without `changed` events the page reads again what a change can move.
+// A tab without its event stream (refused, dropped) gets no `changed` event
+// for its own change: it reads again what the change can move.
 function afterChange(name, scope) {
   if (MOVES_OTHERS.has(name)) refreshValues();
   if (MOVES_OTHERS.has(name) || scope === 'output') refreshStatus();
@@ -313,7 +307,7 @@ function afterChange(name, scope) {
 }
 
 function followsChanges() {
-  return state.timed && state.stream === 'open';
+  return state.stream === 'open';
 }
 
 function rangeText(s) {
@@ -462,7 +456,7 @@ async function refreshValues() {
       const s = state.settings.get(fresh.name);
       if (!s) return loadSettings();
       s.value = fresh.value;
-      if (fresh.sent !== undefined) s.sent = fresh.sent;
+      s.sent = fresh.sent;
       place(s);
     }
   }
@@ -733,7 +727,6 @@ async function startUpload() {
 // --- event stream ----------------------------------------------------------------------
 
 function appendLog(line, time) {
-  if (PANEL_PICTURE_LINE.test(line)) return;
   const log = $('log');
   const atEnd = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
   const at = clock(time);
@@ -744,9 +737,9 @@ function appendLog(line, time) {
 
 // A change reported by the server; a value that moved makes an earlier
 // refusal of that setting old news.
-function takeChange(s, value, readBack) {
+function takeChange(s, value) {
   const before = JSON.stringify(known(s));
-  learn(s, value, readBack);
+  learn(s, value);
   if (JSON.stringify(known(s)) !== before) setError(s, '');
   place(s);
 }
@@ -758,13 +751,6 @@ function applyChange(e) {
   }
   if (e.status) showStatus(e.status);
   if (e.pictures) schedulePictures();
-}
-
-// A tab of a server without `changed` events follows the `setting` events.
-function applySetting(e) {
-  const s = state.settings.get(e.name);
-  if (s && shownHere(s, e.channel, e.output)) takeChange(s, e.value, e['read-back']);
-  afterChange(e.name, s && s.scope);
 }
 
 function handleEvent(block) {
@@ -786,7 +772,6 @@ function handleEvent(block) {
     if (state.eventRun) appendLog('— the panel\'s server started again; the lines below are its board\'s —');
     state.eventRun = run;
     state.lastEvent = 0;
-    state.timed = false;
   }
   if (n <= state.lastEvent) return;
   state.lastEvent = n;
@@ -796,12 +781,10 @@ function handleEvent(block) {
   } catch (err) {
     return;
   }
-  if (e.time) state.timed = true;
   if (type === 'line') appendLog(e.text, e.time);
   else if (type === 'progress') showProgress(e);
   else if (type === 'verdict') showVerdict(e);
   else if (type === 'changed') applyChange(e);
-  else if (type === 'setting' && !e.time) applySetting(e);
   else if (type === 'board') {
     if (e.state === 'lost') boardLost(e.reason);
     else boardAnswers();

@@ -460,9 +460,6 @@ def board_pid(server):
 
 
 def check_lost_board(p, server):
-    if "board" not in p.api.call("GET", "/api/status")[1]:
-        print("SKIPPED lost board and reconnect: this server's /api/status has no \"board\" field")
-        return
     p.choose(1, 1)
     p.wait_text('[data-value="brightness-r"]', lambda t: t == "-20", "brightness-r before the loss")
     os.kill(board_pid(server), signal.SIGKILL)
