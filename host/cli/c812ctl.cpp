@@ -6,6 +6,7 @@
 // subcommand.
 #include "c812_version.h"
 #include "cli_description.h"
+#include "colour_commands.h"
 #include "exit_status.h"
 #include "reference.h"
 #include "register_access.h"
@@ -34,8 +35,9 @@ void add_reference(Tool& t) {
 
 // Every subcommand, in the order of the help.
 constexpr void (*kSubcommands[])(Tool&) = {
-    add_list, add_get, add_set,    add_do,       add_status, add_version, add_formats,
-    add_reg,  add_i2c, add_upload, add_snapshot, add_raw,    add_serve,   add_reference,
+    add_list,   add_get,      add_set,     add_do,    add_six_axis,
+    add_status, add_version,  add_formats, add_reg,   add_i2c,
+    add_upload, add_snapshot, add_raw,     add_serve, add_reference,
 };
 
 void add_global_options(Tool& t) {

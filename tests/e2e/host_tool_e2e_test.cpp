@@ -3,6 +3,7 @@
 // socat pair of pseudo-terminals by device path (raw, and in the normal
 // mode a getty leaves), and against fake boards that stop acknowledging an
 // upload or chatter without ever answering.
+#include "e2e/picture_reading.h"
 #include "e2e/program_runner.h"
 #include "support/debian_package.h"
 #include "support/scratch_dir.h"
@@ -659,6 +660,61 @@ TEST(HostToolDevice, AMissingPortIsNoDevice) {
     ToolRun r = run_tool({"--port", "/dev/c812-no-such-port", "version"});
     EXPECT_EQ(r.status, 5);
     EXPECT_NE(r.err.find("/dev/c812-no-such-port"), std::string::npos);
+}
+
+} // namespace
+} // namespace c812::e2e
+
+namespace c812::e2e {
+namespace {
+
+// Bar centres of the test picture in the upper part of output 1, where
+// channel 0 fills the raster: eight bars of 240 pixels.
+Point bar(int k) {
+    return {120 + 240 * k, 270};
+}
+constexpr int kGreenBar = 3, kRedBar = 5, kBlueBar = 6;
+
+TEST(HostToolSixAxis, TheRedGainChangesTheRedBarAndLeavesGreenAndBlue) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
+    ScratchDir d;
+    const std::string plain = (d.path() / "plain.png").string();
+    const std::string red = (d.path() / "red.png").string();
+    ASSERT_EQ(run_tool({"--sim", "snapshot", plain}).status, 0);
+    ToolRun r = run_tool({"--sim", "six-axis", "--red-gain", "150", "snapshot", red});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("channel 0: six-axis set sent\n"), std::string::npos) << r.out;
+    const std::vector<Point> bars = {bar(kRedBar), bar(kGreenBar), bar(kBlueBar)};
+    const std::vector<Rgb> before = pixels(plain, bars);
+    const std::vector<Rgb> after = pixels(red, bars);
+    EXPECT_NE(after[0], before[0]) << "red bar";
+    EXPECT_GT(after[0][0], before[0][0]) << "a larger gain saturates red";
+    EXPECT_EQ(after[1], before[1]) << "green bar";
+    EXPECT_EQ(after[2], before[2]) << "blue bar";
+}
+
+TEST(HostToolSixAxis, AValueTheFrameCannotCarryIsRefusedBeforeTheBoardStarts) {
+    ScratchDir d;
+    const std::string six = (d.path() / "six.json").string();
+    std::ofstream(six) << R"({"green": {"hue": 200}})";
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"six-axis", "--red-gain", "501"}, "red.gain: 501 is out of range (0..500)"},
+        {{"six-axis", "--file", six}, "green.hue: 200 is out of range (-180..180)"},
+        {{"six-axis", "--rings", "1,2,3"}, "--rings"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--sim", "--sim-dir", (d.path() / "board").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolRun r = run_tool(args);
+        EXPECT_NE(r.status, 0) << c.error;
+        EXPECT_LE(r.status, 3) << c.error;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(d.path() / "board")) << c.error;
+    }
 }
 
 } // namespace
