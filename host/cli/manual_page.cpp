@@ -4,6 +4,7 @@
 #include "command_table.h"
 #include "exit_status.h"
 #include "register_access.h"
+#include "setting_values.h"
 #include "upload.h"
 
 #include <cstdio>

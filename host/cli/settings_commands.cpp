@@ -1,6 +1,7 @@
 #include "settings_commands.h"
 
 #include "board_report.h"
+#include "setting_listing.h"
 #include "status_commands.h"
 
 #include <algorithm>
@@ -16,57 +17,35 @@ std::string default_text(const Setting& s, const Selection& sel) {
 }
 
 ordered_json listing(BoardControl& board, const Selection& sel, bool json) {
-    std::vector<const Setting*> all;
-    for (const Setting& s : settings())
-        all.push_back(&s);
-    // Reading clears a flag the board keeps for its host: list leaves it be.
-    std::vector<const Setting*> read;
-    for (const Setting* s : all) {
-        if (s->readable() && !s->read_clears)
-            read.push_back(s);
-    }
-    std::vector<std::optional<int>> got = board.get(read, sel);
-    auto value_of = [&](const Setting* s) -> std::optional<int> {
-        auto at = std::find(read.begin(), read.end(), s);
-        return at == read.end() ? std::nullopt : got[static_cast<std::size_t>(at - read.begin())];
+    const std::vector<std::optional<int>> values = listed_values(board, sel);
+    const std::span<const Setting> all = settings();
+    auto value_of = [&](const Setting& s) {
+        return values[static_cast<std::size_t>(&s - all.data())];
     };
     ordered_json j = {{"channel", sel.channel}, {"output", sel.output}};
     ordered_json list = ordered_json::array();
-    for (const Setting* s : all) {
-        ordered_json e = setting_entry_json(board, *s, sel, value_of(s));
-        list.push_back(e);
-    }
+    for (const Setting& s : all)
+        list.push_back(setting_entry_json(board, s, sel, value_of(s)));
     j["settings"] = list;
     if (json)
         return j;
     std::printf("channel %d, output %d\n", sel.channel, sel.output);
-    auto print_row = [&](const Setting& s) {
-        std::string value = s.read_clears   ? "(not read: reading clears it)"
-                            : !s.readable() ? "(write only)"
-                            : value_of(&s)  ? text_value(board, s, *value_of(&s))
-                                            : "(no answer)";
-        std::string type = "(" + std::string(type_name(s.type)) + ")";
-        std::string notes = "[" + describe_range(s) + "]";
-        if (std::string d = default_text(s, sel); !d.empty())
-            notes += " default=" + d;
-        if (!s.settable())
-            notes += " read-only";
-        std::printf("%24s %-9s: %-24s %s\n", std::string(s.name).c_str(), type.c_str(),
-                    value.c_str(), notes.c_str());
-    };
-    for (Scope scope : {Scope::Channel, Scope::Output, Scope::System}) {
-        std::printf("\n%s settings\n", scope == Scope::Channel  ? "Channel"
-                                       : scope == Scope::Output ? "Output"
-                                                                : "Board");
-        for (const Setting* s : all) {
-            if (s->scope == scope && s->settable())
-                print_row(*s);
+    for (const SettingGroup& group : setting_groups()) {
+        std::printf("\n%s\n", std::string(group.name).c_str());
+        for (const Setting* s : group.settings) {
+            std::string value = s->read_clears   ? "(not read: reading clears it)"
+                                : !s->readable() ? "(write only)"
+                                : value_of(*s)   ? text_value(board, *s, *value_of(*s))
+                                                 : "(no answer)";
+            std::string type = "(" + std::string(type_name(s->type)) + ")";
+            std::string notes = "[" + describe_range(*s) + "]";
+            if (std::string d = default_text(*s, sel); !d.empty())
+                notes += " default=" + d;
+            if (!s->settable())
+                notes += " read-only";
+            std::printf("%24s %-9s: %-24s %s\n", std::string(s->name).c_str(), type.c_str(),
+                        value.c_str(), notes.c_str());
         }
-    }
-    std::printf("\nRead-only values\n");
-    for (const Setting* s : all) {
-        if (!s->settable())
-            print_row(*s);
     }
     return nullptr;
 }

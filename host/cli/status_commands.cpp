@@ -72,9 +72,7 @@ namespace {
 
 // value / divisor with at most two decimals, as the board's scaled fields carry.
 std::string scaled_text(int value, int divisor) {
-    Setting decimal;
-    decimal.type = Type::Hundredths;
-    return divisor == 1 ? std::to_string(value) : format_value(decimal, value * (100 / divisor));
+    return divisor == 1 ? std::to_string(value) : hundredths_text(value * (100 / divisor));
 }
 
 } // namespace

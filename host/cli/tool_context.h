@@ -3,7 +3,7 @@
 // connection to the board, the plan of steps, and the helpers that parse
 // selections, numbers and setting names the same way for all of them.
 #include "board_control.h"
-#include "command_table.h"
+#include "setting_values.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>

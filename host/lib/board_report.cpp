@@ -1,5 +1,7 @@
 #include "board_report.h"
 
+#include "setting_values.h"
+
 namespace c812::host {
 
 using nlohmann::ordered_json;

@@ -1,6 +1,7 @@
 #include "web_request.h"
 
 #include "core/link_format.h"
+#include "setting_values.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,6 +4,7 @@
 // same setting of channel 0 and output 1 stays as it was.
 #include "board_control.h"
 #include "command_table.h"
+#include "setting_values.h"
 
 #include "core/globals.h"
 #include "host/in_process_line.h"
