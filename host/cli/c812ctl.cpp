@@ -13,6 +13,7 @@
 #include "register_commands.h"
 #include "serve_command.h"
 #include "settings_commands.h"
+#include "setup_commands.h"
 #include "status_commands.h"
 #include "tool_context.h"
 #include "transport.h"
@@ -35,9 +36,9 @@ void add_reference(Tool& t) {
 
 // Every subcommand, in the order of the help.
 constexpr void (*kSubcommands[])(Tool&) = {
-    add_list,   add_get,      add_set,     add_do,    add_six_axis,
-    add_status, add_version,  add_formats, add_reg,   add_i2c,
-    add_upload, add_snapshot, add_raw,     add_serve, add_reference,
+    add_list,   add_get,      add_set,    add_do,      add_six_axis,  add_save, add_load,
+    add_diff,   add_reset,    add_status, add_version, add_formats,   add_reg,  add_i2c,
+    add_upload, add_snapshot, add_raw,    add_serve,   add_reference,
 };
 
 void add_global_options(Tool& t) {

@@ -1,5 +1,6 @@
 #include "colour_commands.h"
 
+#include "long_frames.h"
 #include "six_axis.h"
 
 #include <cerrno>
@@ -115,19 +116,8 @@ void add_six_axis(Tool& t) {
         SixAxisSet set = six_axis_set(*o);
         Selection sel = selection(t, s);
         return Step([&t, set, sel](Connection& c) {
-            BoardLink& link = c.link();
-            // The frame names its channel and the board takes it as the one
-            // selected, as the selection here does.
-            link.select_channel(sel.channel);
-            Received r = link.exchange({six_axis_frame(set, sel.channel)});
-            const bool acknowledged = std::any_of(r.replies.begin(), r.replies.end(),
-                                                  [](const Reply& x) { return x.is_ack; });
-            if (!acknowledged || !r.lines.empty()) {
-                std::string lines;
-                for (const std::string& l : r.lines)
-                    lines += "\n  board: " + l;
-                throw Refused("six-axis: the board did not take the set" + lines);
-            }
+            send_long_frame(c.link(), sel.channel, six_axis_frame(set, sel.channel), "six-axis");
+            c.six_axis_sent[sel.channel] = set;
             if (!t.o.json)
                 std::printf("channel %d: six-axis set sent\n", sel.channel);
             return ordered_json{{"channel", sel.channel}, {"six-axis", six_axis_json(set)}};

@@ -4,12 +4,14 @@
 // selections, numbers and setting names the same way for all of them.
 #include "board_control.h"
 #include "setting_values.h"
+#include "six_axis.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -57,6 +59,9 @@ class Connection {
         const auto* board = dynamic_cast<const SimulatedBoard*>(transport_.get());
         return board != nullptr ? board->work_dir() : std::filesystem::path();
     }
+    // The six-axis sets sent during this invocation, by channel: the board
+    // keeps no copy, so a save takes them from here.
+    std::map<int, SixAxisSet> six_axis_sent;
 
   private:
     const GlobalOptions& options_;

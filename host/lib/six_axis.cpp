@@ -1,7 +1,8 @@
 #include "six_axis.h"
 
+#include "long_frames.h"
+
 #include <cstdint>
-#include <cstdio>
 
 namespace c812::host {
 namespace {
@@ -64,13 +65,7 @@ std::string six_axis_frame(const SixAxisSet& set, int channel) {
     for (std::size_t j = 0; j < set.rings.size(); ++j)
         b[38 + j] = static_cast<std::uint8_t>(set.rings[j]);
     b[46] = set.rings_off ? 1 : 0;
-    std::string line = ":TOVC0200";
-    for (std::uint8_t byte : b) {
-        char hex[3];
-        std::snprintf(hex, sizeof hex, "%02X", byte);
-        line += hex;
-    }
-    return line;
+    return long_frame_line(b);
 }
 
 nlohmann::ordered_json six_axis_json(const SixAxisSet& set) {

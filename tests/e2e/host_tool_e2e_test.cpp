@@ -719,3 +719,70 @@ TEST(HostToolSixAxis, AValueTheFrameCannotCarryIsRefusedBeforeTheBoardStarts) {
 
 } // namespace
 } // namespace c812::e2e
+
+namespace c812::e2e {
+namespace {
+
+TEST(HostToolPresets, ASavedPresetLoadsWithOneFastSyncPerChannelAndDiffsClean) {
+    ScratchDir d;
+    const std::string file = (d.path() / "p.json").string();
+    ToolRun r = run_tool(
+        {"--sim", "set", "brightness-r=-10", "layout=sbs", "--channel", "1", "save", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json saved = nlohmann::json::parse(std::ifstream(file));
+    EXPECT_EQ(saved["channels"]["1"]["brightness-r"], -10);
+    EXPECT_EQ(saved["board"]["layout"], "sbs");
+
+    r = run_tool({"--sim", "load", "--dry-run", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::size_t fast_syncs = 0;
+    for (std::size_t at = r.out.find(":TOVC02000000F1"); at != std::string::npos;
+         at = r.out.find(":TOVC02000000F1", at + 1))
+        ++fast_syncs;
+    EXPECT_EQ(fast_syncs, 2u) << r.out;
+
+    // A fresh board takes the file, then holds what it says.
+    r = run_tool({"--sim", "load", file, "diff", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("no difference\n"), std::string::npos) << r.out;
+}
+
+TEST(HostToolPresets, AFileThatCannotBeLoadedIsRefusedBeforeTheBoardStarts) {
+    ScratchDir d;
+    const std::string bad = (d.path() / "bad.json").string();
+    std::ofstream(bad) << R"({"format": "c812-preset", "version": 1, "firmware": "1.95",
+                              "channels": {"0": {"brightness-r": 99999}}})";
+    ToolRun r = run_tool({"--sim", "--sim-dir", (d.path() / "board").string(), "load", bad});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("brightness-r: '99999' is out of range (-2048..2047)"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(d.path() / "board"));
+
+    const std::string other = (d.path() / "other.json").string();
+    std::ofstream(other) << R"({"format": "c812-preset", "version": 1, "firmware": "9.99",
+                                "channels": {"0": {"brightness-r": 5}}})";
+    r = run_tool({"--sim", "load", other, "get", "brightness-r"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("saved from firmware 9.99"), std::string::npos) << r.err;
+    r = run_tool({"--sim", "load", "--force", other, "get", "brightness-r"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("brightness-r: 5\n"), std::string::npos) << r.out;
+}
+
+TEST(HostToolPresets, ResetAllPutsEveryWritableSettingBackToItsDefault) {
+    ToolRun r = run_tool({"--sim", "--json", "set", "brightness-r=5", "layout=sbs", "gamma=6",
+                          "--channel", "1", "reset", "--all", "list", "--channel", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    int compared = 0;
+    for (const nlohmann::json& s : j["list"]["settings"]) {
+        if (s["access"] != "read-write" || s["default"].is_null() || s["name"] == "output-format")
+            continue;
+        EXPECT_EQ(s["value"], s["default"]) << s["name"];
+        ++compared;
+    }
+    EXPECT_GT(compared, 50);
+}
+
+} // namespace
+} // namespace c812::e2e

@@ -1,8 +1,8 @@
 // The command table: values in their natural units, the table's own
 // consistency, and the reference page that docs/host-tool.md carries.
 #include "command_table.h"
-#include "setting_values.h"
 #include "reference.h"
+#include "setting_values.h"
 
 #include "support/case_name.h"
 #include "support/generated_section.h"
