@@ -3,9 +3,9 @@
 // completion that offers what the tool takes.
 #include "c812_version.h"
 #include "command_table.h"
-#include "setting_values.h"
 #include "exit_status.h"
 #include "register_access.h"
+#include "setting_values.h"
 #include "upload.h"
 
 #include <gtest/gtest.h>
