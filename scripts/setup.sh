@@ -26,8 +26,11 @@ packages=(
     clang-format-14
     # manual pages: the tests format them with groff, man -l shows them
     groff-base man-db
-    # the packages and their checks (scripts/package.sh)
-    dpkg-dev lintian file
+    # the packages and their checks (scripts/package.sh); dpkg-gensymbols
+    # (dpkg-dev) and nm (binutils) check the host library's exported names
+    dpkg-dev lintian file binutils
+    # the host library's Python module and its tests, its API reference
+    pybind11-dev python3-dev python3-pytest doxygen
     "$@"
 )
 missing=()

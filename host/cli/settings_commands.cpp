@@ -124,14 +124,14 @@ void add_list(Tool& t) {
     auto* sub = t.app.add_subcommand(
         "list", "every setting of the channel and output with its value, default and range, "
                 "and the read-only values");
-    SelectionOptions s = selection_options(t, sub);
-    auto all = std::make_shared<bool>(false);
-    sub->add_flag("--all", *all, "add the status of both inputs and outputs");
-    plan(t, sub, {"list"}, [&t, s, all] {
-        Selection sel = selection(t, s);
+    selection_options(sub);
+    sub->add_flag("--all")->description("add the status of both inputs and outputs");
+    plan(t, sub, {"list"}, [&t](const Given& g) {
+        Selection sel = selection(t, g);
+        const bool all = g.has("--all");
         return Step([&t, sel, all](Connection& c) {
             ordered_json j = listing(c.board(), sel, t.o.json);
-            if (*all) {
+            if (all) {
                 if (!t.o.json)
                     std::printf("\n");
                 ordered_json st = status(c.board(), t.o.json);
@@ -146,18 +146,17 @@ void add_list(Tool& t) {
 void add_get(Tool& t) {
     auto* sub = t.app.add_subcommand("get", "read settings");
     sub->footer(setting_names() + "\nc812ctl reference describes each.");
-    SelectionOptions s = selection_options(t, sub);
-    auto names = std::make_shared<std::vector<std::string>>();
-    sub->add_option("NAME", *names, "setting names")->required();
-    plan(t, sub, {"get"}, [&t, s, names] {
+    selection_options(sub);
+    list_positional(t, sub, "NAME", "setting names");
+    plan(t, sub, {"get"}, [&t](const Given& g) {
         std::vector<const Setting*> wanted;
-        for (const std::string& n : *names) {
+        for (const std::string& n : g.values("NAME")) {
             const Setting& setting = setting_named(n);
             if (!setting.readable())
                 throw Refused(n + ": the board cannot report this setting");
             wanted.push_back(&setting);
         }
-        Selection sel = selection(t, s);
+        Selection sel = selection(t, g);
         return Step([&t, sel, wanted](Connection& c) {
             BoardControl& board = c.board();
             std::vector<std::optional<int>> values = board.get(wanted, sel);
@@ -181,12 +180,11 @@ void add_get(Tool& t) {
 void add_set(Tool& t) {
     auto* sub = t.app.add_subcommand("set", "change settings; values in their natural units");
     sub->footer(setting_names() + "\nc812ctl list shows the ranges, c812ctl reference the frames.");
-    SelectionOptions s = selection_options(t, sub);
-    auto items = std::make_shared<std::vector<std::string>>();
-    sub->add_option("NAME=VALUE", *items, "settings and their values")->required();
-    plan(t, sub, {"set"}, [&t, s, items] {
-        std::vector<SetItem> parsed = parse_set_items(*items);
-        Selection sel = selection(t, s);
+    selection_options(sub);
+    list_positional(t, sub, "NAME=VALUE", "settings and their values");
+    plan(t, sub, {"set"}, [&t](const Given& g) {
+        std::vector<SetItem> parsed = parse_set_items(g.values("NAME=VALUE"));
+        Selection sel = selection(t, g);
         return Step([sel, parsed](Connection& c) mutable {
             BoardControl& board = c.board();
             std::vector<std::pair<const Setting*, int>> values;
@@ -211,11 +209,11 @@ void add_do(Tool& t) {
         action_names += " " + std::string(a.name);
     auto* sub = t.app.add_subcommand("do", "run an action (see reference)");
     sub->footer(action_names);
-    SelectionOptions s = selection_options(t, sub);
-    auto args = positionals(sub, {"ACTION", "ARG"}, 1);
-    plan(t, sub, {"do"}, [&t, s, args] {
-        const std::string& name = (*args)[0];
-        const std::string& arg = (*args)[1];
+    selection_options(sub);
+    positionals(t, sub, {"ACTION", "ARG"}, 1);
+    plan(t, sub, {"do"}, [&t](const Given& g) {
+        const std::string name = g.value("ACTION");
+        const std::string arg = g.value("ARG");
         const Action* a = find_action(name);
         if (a == nullptr)
             throw Refused("unknown action '" + name + "' (see c812ctl reference)");
@@ -228,9 +226,15 @@ void add_do(Tool& t) {
         } else if (!arg.empty()) {
             throw Refused(name + " takes no argument");
         }
-        Selection sel = selection(t, s);
+        Selection sel = selection(t, g);
         return Step([&t, a, argument, sel](Connection& c) {
             Received r = c.board().run(*a, argument, sel);
+            if (!BoardControl::acknowledged(*a, r)) {
+                std::string said;
+                for (const std::string& l : r.lines)
+                    said += "\n  board: " + l;
+                throw Refused(std::string(a->name) + ": the board did not acknowledge it" + said);
+            }
             if (!t.o.json) {
                 for (const std::string& l : r.lines)
                     std::printf("%s\n", l.c_str());

@@ -1,12 +1,15 @@
 #include "status_commands.h"
 
 #include "board_report.h"
+#include "mode_table_file.h"
+#include "transport.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 namespace c812::host {
 
@@ -52,13 +55,14 @@ ordered_json status(BoardControl& board, bool json) {
 
 void add_status(Tool& t) {
     auto* sub = t.app.add_subcommand("status", "inputs, signals and outputs");
-    plan(t, sub, {"status"},
-         [&t] { return Step([&t](Connection& c) { return status(c.board(), t.o.json); }); });
+    plan(t, sub, {"status"}, [&t](const Given&) {
+        return Step([&t](Connection& c) { return status(c.board(), t.o.json); });
+    });
 }
 
 void add_version(Tool& t) {
     auto* sub = t.app.add_subcommand("version", "firmware version of the board");
-    plan(t, sub, {"version"}, [&t] {
+    plan(t, sub, {"version"}, [&t](const Given&) {
         return Step([&t](Connection& c) {
             std::string v = c.board().version();
             if (!t.o.json)
@@ -70,18 +74,26 @@ void add_version(Tool& t) {
 
 namespace {
 
-// value / divisor with at most two decimals, as the board's scaled fields carry.
-std::string scaled_text(int value, int divisor) {
-    return divisor == 1 ? std::to_string(value) : hundredths_text(value * (100 / divisor));
+// The shipped mode table beside the board program: the columns the board
+// does not report come from it.
+std::string shipped_mode_table(const GlobalOptions& o) {
+    const std::filesystem::path program =
+        o.program.empty() ? find_board_program() : std::filesystem::path(o.program);
+    std::ifstream in(program.parent_path() / "ORVANTA_SigModeTBL.csv");
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 } // namespace
 
 void add_formats(Tool& t) {
     auto* sub = t.app.add_subcommand("formats", "the board's mode table, row by row");
-    auto csv = std::make_shared<std::string>();
-    sub->add_option("--csv", *csv, "write the table as CSV to FILE (- for standard output)");
-    plan(t, sub, {"formats"}, [&t, csv] {
+    sub->add_option("--csv", "write the table as CSV to FILE (- for standard output)")
+        ->type_name("FILE");
+    plan(t, sub, {"formats"}, [&t](const Given& g) {
+        auto csv = std::make_shared<std::string>(g.value("--csv"));
+        // One document on standard output: the table goes to a file.
+        if (t.o.json && *csv == "-")
+            throw UsageError("--json and --csv - both write to standard output: give --csv FILE");
         return Step([&t, csv](Connection& c) {
             BoardControl& board = c.board();
             const std::vector<ModeRow>& rows = board.mode_table();
@@ -97,17 +109,10 @@ void add_formats(Tool& t) {
                         throw Refused("cannot write " + *csv + ": " + std::strerror(errno));
                 }
                 std::ostream& out = *csv == "-" ? std::cout : file;
-                out << "ID,NAME";
-                for (const ModeField& f : fields)
-                    out << "," << f.column;
-                out << "\n";
-                for (const ModeRow& r : rows) {
-                    out << r.row << "," << r.name();
-                    for (std::size_t k = 0; k < fields.size(); ++k)
-                        out << "," << scaled_text(r.fields[k], fields[k].scale);
-                    out << "\n";
-                }
+                out << mode_table_csv(rows, shipped_mode_table(t.o));
                 out.flush();
+                if (!out)
+                    throw Refused("cannot write " + *csv + ": " + std::strerror(errno));
             } else if (!t.o.json) {
                 std::printf("%4s %-18s %6s %7s %6s %6s %7s %6s %6s %5s %5s %4s %4s %8s %4s %4s\n",
                             "row", "name", "htotal", "vtotal", "width", "height", "rate", "hstart",

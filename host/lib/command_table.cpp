@@ -43,6 +43,11 @@ struct Row : Setting {
         r.type = Type::Format;
         return r;
     }
+    constexpr Row lasting(int ms) const {
+        Row r = *this;
+        r.longest_ms = ms;
+        return r;
+    }
     constexpr Row set(std::uint8_t g, int function, Slot s, std::uint8_t b4 = 0,
                       std::uint8_t b5 = 0) const {
         Row r = *this;
@@ -84,6 +89,21 @@ struct Row : Setting {
         return r;
     }
 };
+
+// What the board may spend on a command beyond a reply's timeout, where it
+// follows from what the command does. A layout change measures both inputs
+// again (settling pauses and rate measurements over some fifteen frames of
+// a slow output each) and rebuilds both channels, an input change does so
+// for its channel; an output format programs
+// the PLLs with their pauses and rebuilds; a cross-fade lasts up to 255
+// tenths of a second, its duration being write-only; a logo capture makes
+// four driver requests per pixel, taken at 10 µs each.
+constexpr int kRemeasureBothMs = 3000;
+constexpr int kOutputFormatMs = 1000;
+constexpr int kLongestFadeMs = 25500;
+constexpr int kGenlockPulseMs = 1000;
+constexpr int kRemeasureOneMs = 1500;
+constexpr int kCapturePixelNs = 4 * 10000;
 
 constexpr Scope kSys = Scope::System;
 constexpr Scope kCh = Scope::Channel;
@@ -138,11 +158,13 @@ const Setting kSettingsTable[] = {
         .choice(kInputs)
         .set(kMW, 2, Slot::B4)
         .query(kMW, 3, Layout::Byte)
+        .lasting(kRemeasureOneMs)
         .defaults_to(0, 1),
     Row("layout", "window layout of the outputs (pip-min-delay reads back as pip)", kSys)
         .choice(kLayouts)
         .set(kMW, 0, Slot::B5, 2)
         .query(kMW, 1, Layout::Byte)
+        .lasting(kRemeasureBothMs)
         .defaults_to(1),
     Row("scaling", "scaling mode, one for both channels; rebuilds the channel", kCh)
         .choice(kScaling)
@@ -192,20 +214,29 @@ const Setting kSettingsTable[] = {
     display(Row("color-temp", "colour temperature preset", kCh).integer(0, 7), 8, Slot::B4,
             Layout::Byte)
         .defaults_to(0),
-    Row("gamma", "gamma curve, 0 = none", kCh)
+    Row("gamma", "gamma curve: 0 none, 1 the identity, 2 to 7 the exponents 1.1 to 1.6", kCh)
         .integer(0, 7)
         .set(kGamma, 0, Slot::B4)
         .query(kGamma, 1, Layout::Byte)
         .defaults_to(2),
-    display(Row("color-correction-blue", "memory colour correction of blue, 0 = off", kCh)
+    display(Row("color-correction-blue",
+                "memory colour correction of blue, 0 = off; above about 5 it moves the pale "
+                "colours between grey and blue, not blue itself",
+                kCh)
                 .integer(0, 255),
             10, Slot::B5, Layout::Indexed, 0)
         .defaults_to(0),
-    display(Row("color-correction-green", "memory colour correction of green, 0 = off", kCh)
+    display(Row("color-correction-green",
+                "memory colour correction of green, 0 = off; above about 5 it moves the pale "
+                "colours between grey and green, not green itself",
+                kCh)
                 .integer(0, 255),
             10, Slot::B5, Layout::Indexed, 1)
         .defaults_to(0),
-    display(Row("color-correction-skin", "memory colour correction of skin tones, 0 = off", kCh)
+    display(Row("color-correction-skin",
+                "memory colour correction of skin tones, 0 = off; above about 5 it moves the pale "
+                "colours between grey and skin, not the skin tones themselves",
+                kCh)
                 .integer(0, 255),
             10, Slot::B5, Layout::Indexed, 2)
         .defaults_to(0),
@@ -240,8 +271,9 @@ const Setting kSettingsTable[] = {
         .defaults_to(0),
     display(Row("flip", "horizontal flip", kCh).boolean(), 34, Slot::B4, Layout::Byte)
         .defaults_to(0),
-    display(Row("background", "background while there is no signal", kCh).choice(kBackground), 36,
-            Slot::B4, Layout::Byte)
+    display(Row("background", "colour that no-signal-black shows while there is no signal", kCh)
+                .choice(kBackground),
+            36, Slot::B4, Layout::Byte)
         .defaults_to(0),
     Row("rotate", "rotation mode, 0 = none", kCh)
         .integer(0, 2)
@@ -261,7 +293,11 @@ const Setting kSettingsTable[] = {
     deint("diagonal", "diagonal correction level", 14).integer(0, 3).defaults_to(3),
     deint("segmented-frame", "24sF (segmented frame) mode", 16).boolean().defaults_to(0),
     // Input.
-    Row("no-signal-black", "black output while the input has no signal", kCh)
+    Row("no-signal-black",
+        "while the input has no signal or one the mode table does not know: on shows the "
+        "background colour (black, or blue with background=blue), off what the frame "
+        "memory holds (the last picture captured)",
+        kCh)
         .boolean()
         .set(kSource, 44, Slot::B4)
         .defaults_to(1),
@@ -378,7 +414,8 @@ const Setting kSettingsTable[] = {
     Row("output-format", "output format: a mode table row by name or number", kOut)
         .format()
         .set(kOutFmt, 0, Slot::B4)
-        .query(kOutFmt, 1, Layout::Word),
+        .query(kOutFmt, 1, Layout::Word)
+        .lasting(kOutputFormatMs),
     Row("genlock", "genlock of the outputs", kSys)
         .boolean()
         .set(kOutFmt, 46, Slot::B4)
@@ -495,7 +532,10 @@ const Action kActions[] = {
      kOut,
      {kOutFmt, 52},
      false,
-     std::nullopt},
+     std::nullopt,
+     0,
+     0,
+     kGenlockPulseMs},
     {"fade-to-ch2",
      "cross-fade from channel 0 to channel 1, ending at alpha ARG",
      kSys,
@@ -503,7 +543,8 @@ const Action kActions[] = {
      true,
      Slot::B5,
      0,
-     64},
+     64,
+     kLongestFadeMs},
     {"fade-to-ch1",
      "cross-fade from channel 1 to channel 0, ending at alpha ARG",
      kSys,
@@ -511,13 +552,18 @@ const Action kActions[] = {
      true,
      Slot::B5,
      0,
-     64},
+     64,
+     kLongestFadeMs},
     {"logo-capture",
      "capture the channel's picture as the logo file",
      kCh,
      {kTitle, 25, 0, 1},
      true,
-     std::nullopt},
+     std::nullopt,
+     0,
+     0,
+     0,
+     kCapturePixelNs},
     {"logo-delete", "delete the logo file", kCh, {kTitle, 25, 1, 1}, true, std::nullopt},
     {"logo-show", "show the logo on the channel", kCh, {kTitle, 25, 2, 1}, true, std::nullopt},
     {"logo-hide", "show the channel's input again", kCh, {kTitle, 25, 2, 0}, true, std::nullopt},
@@ -609,8 +655,10 @@ Command query_command(const Setting& s) {
 
 std::optional<int> reply_value(const Setting& s, const Reply& reply) {
     std::optional<int> code = extract(reply, s.layout, s.is_signed, s.query_b4);
-    if (!code || s.type != Type::Menu)
-        return code;
+    if (!code)
+        return std::nullopt;
+    if (s.type != Type::Menu)
+        return *code >= s.min && *code <= s.max ? code : std::nullopt;
     for (std::size_t i = 0; i < s.menu.size(); ++i) {
         if (s.menu[i].read_code == *code)
             return static_cast<int>(i);

@@ -36,24 +36,29 @@ bool equal_nocase(std::string_view a, std::string_view b) {
     return true;
 }
 
-// "59.94" as 5994; at most two decimals.
-std::optional<long> parse_hundredths(std::string_view text) {
+// "59.94" as 5994. A number with more decimals than two sets too_precise.
+std::optional<long> parse_hundredths(std::string_view text, bool& too_precise) {
     std::size_t dot = text.find('.');
     std::string_view whole = text.substr(0, dot);
     std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
-    if (fraction.size() > 2 || (whole.empty() && fraction.empty()))
+    if (whole.empty() && fraction.empty())
         return std::nullopt;
     std::optional<long> w = whole.empty() ? 0 : parse_number(whole);
-    long f = 0;
     for (char c : fraction) {
         if (c < '0' || c > '9')
             return std::nullopt;
-        f = f * 10 + (c - '0');
     }
-    if (fraction.size() == 1)
-        f *= 10;
     if (!w || (!whole.empty() && (whole[0] == '+' || whole[0] == '-')))
         return std::nullopt;
+    if (fraction.size() > 2) {
+        too_precise = true;
+        return std::nullopt;
+    }
+    long f = 0;
+    for (char c : fraction)
+        f = f * 10 + (c - '0');
+    if (fraction.size() == 1)
+        f *= 10;
     return *w * 100 + f;
 }
 
@@ -129,6 +134,7 @@ std::string describe_range(const Setting& s) {
 
 std::optional<int> parse_value(const Setting& s, std::string_view text, std::string& error) {
     std::optional<long> value;
+    bool too_precise = false;
     switch (s.type) {
     case Type::Bool:
         if (equal_nocase(text, "on") || equal_nocase(text, "true") || equal_nocase(text, "yes"))
@@ -144,7 +150,7 @@ std::optional<int> parse_value(const Setting& s, std::string_view text, std::str
         }
         break;
     case Type::Hundredths:
-        value = parse_hundredths(text);
+        value = parse_hundredths(text, too_precise);
         break;
     case Type::Int:
     case Type::Format:
@@ -153,6 +159,7 @@ std::optional<int> parse_value(const Setting& s, std::string_view text, std::str
     }
     if (!value || *value < s.min || *value > s.max) {
         const char* what = s.type == Type::Menu ? "is not one of"
+                           : too_precise        ? "has more than two decimals"
                            : !value             ? "is not a number"
                                                 : "is out of range";
         error = std::string(s.name) + ": '" + std::string(text) + "' " + what + " (" +

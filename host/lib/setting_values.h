@@ -16,8 +16,8 @@ std::optional<long> parse_number(std::string_view text);
 // Values in their natural units. A menu value is the item's index, a bool
 // 0 or 1, a hundredths value the number times 100; a format is a row index
 // (names are resolved against the board's table by the caller).
-// On failure: nothing, and error says why ("is not a number", "is out of
-// range", "is not one of"), with the range.
+// On failure: nothing, and error says why ("is not a number", "has more
+// than two decimals", "is out of range", "is not one of"), with the range.
 std::optional<int> parse_value(const Setting& s, std::string_view text, std::string& error);
 std::string format_value(const Setting& s, int value);
 // "min..max", "off|on" or the menu's names.

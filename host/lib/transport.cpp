@@ -1,5 +1,7 @@
 #include "transport.h"
 
+#include "port_holders.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -100,6 +102,13 @@ SerialPort::SerialPort(const std::string& path, int baud) {
     fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0)
         throw DeviceError(system_error("cannot open " + path));
+    // Another reader on this end would take the board's replies.
+    if (std::vector<PortHolder> others = port_holders(path); !others.empty()) {
+        std::string names;
+        for (const PortHolder& h : others)
+            names += (names.empty() ? "" : ", ") + h.name + " (pid " + std::to_string(h.pid) + ")";
+        throw DeviceError(path + " is in use by another program: " + names);
+    }
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0)
         throw DeviceError(path + " is in use by another program");
     termios t{};
@@ -135,8 +144,9 @@ SimulatedBoard::SimulatedBoard(const SimulatedBoardOptions& o) {
     if (ec)
         throw DeviceError("cannot prepare " + work_dir_.string() + ": " + ec.message());
 
+    // The program starts in the working directory: every path is absolute.
     std::vector<std::string> args = {
-        o.program.string(),
+        std::filesystem::absolute(o.program).string(),
         o.board_file.empty() ? std::string("--sim")
                              : "--sim=" + std::filesystem::absolute(o.board_file).string(),
         "--fast-clock", "--idle-sleep-us=200", "--home=" + (work_dir_ / "home").string()};

@@ -228,7 +228,12 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
     }
     case Endpoint::Action: {
         Received rec = board_.run(*r.action, r.argument, r.selection);
-        return json_response(200, {{"action", r.action->name}, {"lines", rec.lines}});
+        ordered_json j = {{"action", r.action->name}, {"lines", rec.lines}};
+        if (BoardControl::acknowledged(*r.action, rec))
+            return json_response(200, j);
+        j["error"] = "the board did not acknowledge it: " +
+                     (rec.lines.empty() ? std::string("it gave no reason") : rec.lines.back());
+        return json_response(422, j);
     }
     case Endpoint::Formats: {
         ordered_json list = ordered_json::array();
@@ -270,9 +275,11 @@ ApiResponse WebApi::handle(const ApiRequest& r, std::string_view body) {
         if (!turn.taken())
             return busy_response();
         return run(r, body);
+    } catch (const BadReply& e) {
+        return json_response(502, error_json(e.what()));
     } catch (const NoReply& e) {
         return json_response(504, error_json(e.what()));
-    } catch (const ConsoleError& e) {
+    } catch (const BoardRefused& e) {
         return json_response(502, error_json(e.what()));
     } catch (const DeviceError& e) {
         return json_response(502, error_json(e.what()));

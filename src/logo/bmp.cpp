@@ -1,9 +1,9 @@
 #include "logo/bmp.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/print.h"
-#include "pipeline/frame_memory.h"
 #include "pipeline/picture_builder.h"
 #include "platform/files.h"
 
@@ -15,12 +15,7 @@
 namespace c812 {
 namespace {
 
-// Memory port, bank 0x00, always channel 0.
-constexpr int kPortSettle = 0x001E01;
-constexpr int kPortReadStart = 0x002204;
-constexpr int kPortWriteStart = 0x002604;
-constexpr int kPortData = 0x002A01;
-constexpr int kPortReadControl = 0x002B01;
+// Bits of kMemoryPortReadControl; the port is always addressed with channel 0.
 constexpr int kStartRead = 1;
 constexpr int kPreparing = 0x08;
 // The read preparation takes a few register reads; give up after this many.
@@ -120,18 +115,24 @@ bool read_picture(int fd, int width, int height) {
     return true;
 }
 
+// A picture of width x height placed at address stays within a frame memory
+// line and below the first OSD plane.
+bool fits_logo_area(int width, int height, std::uint32_t address) {
+    const std::uint64_t pitch = line_pitch();
+    const std::uint64_t end =
+        static_cast<std::uint64_t>(address) + pitch * static_cast<std::uint64_t>(height);
+    return static_cast<std::uint64_t>(width) * kBytesPerMemoryPixel <= pitch &&
+           address < static_cast<std::uint32_t>(g.PS_OSDSAD0) &&
+           end <= static_cast<std::uint64_t>(g.PS_OSDSAD0);
+}
+
 // Why a file's picture cannot go into the logo area, or nullptr.
 const char* shape_refusal(const BMP_Info& info) {
     if (info.bits != kFileBits || info.compression != 0)
         return "not a 24-bit uncompressed picture";
     if (info.width <= 0 || info.height <= 0)
         return "no picture (width or height 0)";
-    const std::uint64_t pitch = line_pitch();
-    const std::uint64_t end = static_cast<std::uint64_t>(g.memOffsetAddress) +
-                              pitch * static_cast<std::uint64_t>(info.height);
-    if (static_cast<std::uint64_t>(info.width) * kBytesPerMemoryPixel > pitch ||
-        g.memOffsetAddress >= static_cast<std::uint32_t>(g.PS_OSDSAD0) ||
-        end > static_cast<std::uint64_t>(g.PS_OSDSAD0))
+    if (!fits_logo_area(info.width, info.height, g.memOffsetAddress))
         return "larger than the logo area";
     return nullptr;
 }
@@ -180,26 +181,26 @@ std::int64_t getDataSize(int width, int height, int bits) {
 
 bool readLogoLine(int line, std::uint8_t* buffer, int count) {
     const std::uint32_t pitch = line_pitch();
-    write_C812(kPortSettle, 0, 0);
-    write_C812(kPortReadStart, static_cast<int>(line_address(line, pitch) - 1), 0);
-    write_C812(kPortReadControl, kStartRead, 0);
-    bool ready = poll_C812(kPortReadControl, 0, kPreparing, 0, kPreparePolls, 0);
+    write_C812(kOsdControl, 0, 0);
+    write_C812(kMemoryPortReadAddress, static_cast<int>(line_address(line, pitch) - 1), 0);
+    write_C812(kMemoryPortReadControl, kStartRead, 0);
+    bool ready = poll_C812(kMemoryPortReadControl, 0, kPreparing, 0, kPreparePolls, 0);
     for (int i = 0; ready && i < count; ++i) {
         for (int b = 0; b < kBytesPerFilePixel; ++b)
-            *buffer++ = static_cast<std::uint8_t>(read_C812(kPortData, 0));
-        read_C812(kPortData, 0);
+            *buffer++ = static_cast<std::uint8_t>(read_C812(kMemoryPortData, 0));
+        read_C812(kMemoryPortData, 0);
     }
-    write_C812(kPortWriteStart, 0, 0);
-    write_C812(kPortReadControl, 0, 0);
+    write_C812(kMemoryPortWriteAddress, 0, 0);
+    write_C812(kMemoryPortReadControl, 0, 0);
     return ready;
 }
 
 void writeLogoLine(int line, const std::uint8_t* buffer, int count) {
-    write_C812(kPortWriteStart, static_cast<int>(line_address(line, line_pitch())), 0);
+    write_C812(kMemoryPortWriteAddress, static_cast<int>(line_address(line, line_pitch())), 0);
     for (int i = 0; i < count; ++i) {
         for (int b = 0; b < kBytesPerFilePixel; ++b)
-            write_C812(kPortData, *buffer++, 0);
-        write_C812(kPortData, 0, 0);
+            write_C812(kMemoryPortData, *buffer++, 0);
+        write_C812(kMemoryPortData, 0, 0);
     }
 }
 
@@ -214,6 +215,11 @@ int createBMPFile(int, const char* path) {
     // Without the chip every pixel would read 0: a black picture over the logo.
     if (!chip_device_open()) {
         print("can't capture: chip device closed\r\n");
+        return 0;
+    }
+    // A file that the load would refuse is not written at all.
+    if (!fits_logo_area(width, height, kLogoAddress)) {
+        print("can't capture: %dX%d is larger than the logo area\r\n", width, height);
         return 0;
     }
     const std::string temporary = files::temporary_name(path);
@@ -272,6 +278,8 @@ int WriteLogoDataToDDR(const char* path, int write) {
     if (BMP_decodeInfo(header, info) == 0) {
         for (int i = 0; i < 16; ++i)
             print("%02x ", header[i]);
+        // The host's next reply must start a line.
+        print("\r\n");
         return 0;
     }
     print("File Size: %ld\r\n", info.file_size);
@@ -317,7 +325,7 @@ int BMP_Data_Write(const BMP_Info& info, const char* path, int write) {
             writeLogoLine(info.height - 1 - a, &pixels[static_cast<std::size_t>(a) * row],
                           info.width);
         for (int i = 0; i < kSettleReads; ++i)
-            read_C812(kPortSettle, 0);
+            read_C812(kOsdControl, 0);
         print("End Write Logo\r");
     }
     return 1;
