@@ -12,20 +12,6 @@
 namespace c812::host {
 namespace {
 
-// Options left unset keep the value of the file or of the neutral set.
-struct AxisOptions {
-    std::optional<int> gain, hue, value;
-};
-
-struct SixAxisOptions {
-    std::array<AxisOptions, 6> axes;
-    std::optional<std::string> interpolation;
-    std::vector<int> rings;
-    std::optional<bool> rings_off;
-    std::string file;
-    bool neutral = false;
-};
-
 SixAxisSet read_six_axis_file(const std::string& path) {
     std::ifstream in(path);
     if (!in)
@@ -40,27 +26,40 @@ SixAxisSet read_six_axis_file(const std::string& path) {
     return *set;
 }
 
-SixAxisSet six_axis_set(const SixAxisOptions& o) {
-    SixAxisSet set = o.file.empty() ? SixAxisSet{} : read_six_axis_file(o.file);
+nlohmann::json whole_number(const Given& g, const std::string& option) {
+    const std::string text = g.value(option);
+    std::optional<long> v = parse_number(text);
+    if (!v)
+        throw Refused(option + ": '" + text + "' is not a number");
+    return *v;
+}
+
+// The set of the file or the neutral one, with the options given over it;
+// the options go through the file's checks, so both say the same.
+SixAxisSet six_axis_set(const Given& g) {
+    SixAxisSet set = g.has("--file") ? read_six_axis_file(g.value("--file")) : SixAxisSet{};
     nlohmann::json given = nlohmann::json::object();
-    for (std::size_t k = 0; k < o.axes.size(); ++k) {
-        nlohmann::json axis = nlohmann::json::object();
-        if (o.axes[k].gain)
-            axis["gain"] = *o.axes[k].gain;
-        if (o.axes[k].hue)
-            axis["hue"] = *o.axes[k].hue;
-        if (o.axes[k].value)
-            axis["value"] = *o.axes[k].value;
-        if (!axis.empty())
-            given[std::string(kSixAxisNames[k])] = axis;
+    for (std::string_view name : kSixAxisNames) {
+        const std::string axis(name);
+        for (const char* field : {"gain", "hue", "value"}) {
+            const std::string option = "--" + axis + "-" + field;
+            if (g.has(option))
+                given[axis][field] = whole_number(g, option);
+        }
     }
-    if (o.interpolation)
-        given["interpolation"] = *o.interpolation;
-    if (!o.rings.empty())
-        given["rings"] = o.rings;
-    if (o.rings_off)
-        given["rings-off"] = *o.rings_off;
-    // The options go through the file's checks, so both say the same.
+    if (g.has("--interpolation"))
+        given["interpolation"] = g.value("--interpolation");
+    if (g.has("--rings")) {
+        given["rings"] = nlohmann::json::array();
+        for (const std::string& w : g.values("--rings")) {
+            std::optional<long> v = parse_number(w);
+            if (!v)
+                throw Refused("--rings: '" + w + "' is not a number");
+            given["rings"].push_back(*v);
+        }
+    }
+    if (g.has("--rings-off"))
+        given["rings-off"] = g.value("--rings-off") == "on";
     std::string error;
     std::optional<SixAxisSet> merged = parse_six_axis(given, set, error);
     if (!merged)
@@ -81,40 +80,39 @@ void add_six_axis(Tool& t) {
     sub->footer("Unset fields are neutral (gain 100 %, hue 0, value 100 %, rings 100 %), or as "
                 "--file holds them. The board keeps no copy of the set: each six-axis sends the "
                 "whole set.");
-    SelectionOptions s = selection_options(t, sub);
-    auto o = std::make_shared<SixAxisOptions>();
-    auto* file = sub->add_option("--file", o->file, "a JSON file of the set (docs/host-tool.md)")
-                     ->type_name("FILE");
-    auto* neutral =
-        sub->add_flag("--neutral", o->neutral, "send the neutral set (the default of every field)");
-    for (std::size_t k = 0; k < kSixAxisNames.size(); ++k) {
-        const std::string axis(kSixAxisNames[k]);
-        sub->add_option("--" + axis + "-gain", o->axes[k].gain,
-                        axis + " saturation gain in % (" + range_text(kSixAxisGain) + ")")
+    selection_options(sub);
+    auto* file =
+        sub->add_option("--file", "a JSON file of the set (docs/host-tool.md)")->type_name("FILE");
+    sub->add_flag("--neutral")
+        ->description("send the neutral set (the default of every field)")
+        ->excludes(file);
+    for (std::string_view name : kSixAxisNames) {
+        const std::string axis(name);
+        sub->add_option("--" + axis + "-gain")
+            ->description(axis + " saturation gain in % (" + range_text(kSixAxisGain) + ")")
             ->type_name("PERCENT");
-        sub->add_option("--" + axis + "-hue", o->axes[k].hue,
-                        axis + " hue shift in degrees (" + range_text(kSixAxisHue) + ")")
+        sub->add_option("--" + axis + "-hue")
+            ->description(axis + " hue shift in degrees (" + range_text(kSixAxisHue) + ")")
             ->type_name("DEGREES");
-        sub->add_option("--" + axis + "-value", o->axes[k].value,
-                        axis + " value factor in % (" + range_text(kSixAxisValue) + ")")
+        sub->add_option("--" + axis + "-value")
+            ->description(axis + " value factor in % (" + range_text(kSixAxisValue) + ")")
             ->type_name("PERCENT");
     }
-    sub->add_option("--interpolation", o->interpolation, "between axes: linear or cosine")
+    sub->add_option("--interpolation", "between axes: linear or cosine")
         ->check(CLI::IsMember({"linear", "cosine"}));
-    sub->add_option("--rings", o->rings,
-                    "8 weights in % of the value factors at distances 0, 100, ... 700 from the "
-                    "centre (" +
-                        range_text(kSixAxisRing) + ")")
+    sub->add_option("--rings")
+        ->description("8 weights in % of the value factors at distances 0, 100, ... 700 from the "
+                      "centre (" +
+                      range_text(kSixAxisRing) + ")")
         ->delimiter(',')
         ->expected(kSixAxisRings)
         ->type_name("W,...");
-    sub->add_option("--rings-off", o->rings_off, "weight 100 % everywhere: on or off")
-        ->transform(CLI::Transformer({{"on", "1"}, {"off", "0"}}))
+    sub->add_option("--rings-off", "weight 100 % everywhere: on or off")
+        ->check(CLI::IsMember({"on", "off"}))
         ->type_name("on|off");
-    neutral->excludes(file);
-    plan(t, sub, {"six-axis"}, [&t, s, o] {
-        SixAxisSet set = six_axis_set(*o);
-        Selection sel = selection(t, s);
+    plan(t, sub, {"six-axis"}, [&t](const Given& g) {
+        const SixAxisSet set = six_axis_set(g);
+        const Selection sel = selection(t, g);
         return Step([&t, set, sel](Connection& c) {
             send_long_frame(c.link(), sel.channel, six_axis_frame(set, sel.channel), "six-axis");
             c.six_axis_sent[sel.channel] = set;

@@ -3,6 +3,7 @@
 #include "board_report.h"
 #include "setting_listing.h"
 #include "status_commands.h"
+#include "verified_set.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -97,26 +98,11 @@ std::vector<SetItem> parse_set_items(const std::vector<std::string>& items) {
 ordered_json set_and_read_back(BoardControl& board,
                                const std::vector<std::pair<const Setting*, int>>& values,
                                const Selection& sel) {
-    board.set(values, sel);
-    // Read back what can be read: the board may keep another value.
-    std::vector<const Setting*> readable;
-    std::vector<int> expected;
+    set_verified(board, values, sel);
     ordered_json j = {{"channel", sel.channel}, {"output", sel.output}};
     j["settings"] = ordered_json::object();
-    for (const auto& [setting, value] : values) {
+    for (const auto& [setting, value] : values)
         j["settings"][std::string(setting->name)] = setting_json(board, *setting, value);
-        if (setting->readable() && !setting->read_clears) {
-            readable.push_back(setting);
-            expected.push_back(value);
-        }
-    }
-    std::vector<std::optional<int>> now = board.get(readable, sel);
-    for (std::size_t k = 0; k < readable.size(); ++k) {
-        const Setting& setting = *readable[k];
-        if (!now[k] || read_code(setting, *now[k]) != read_code(setting, expected[k]))
-            throw Refused(std::string(setting.name) + ": the board kept " +
-                          (now[k] ? text_value(board, setting, *now[k]) : std::string("no value")));
-    }
     return j;
 }
 

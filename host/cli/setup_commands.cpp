@@ -112,15 +112,14 @@ void add_save(Tool& t) {
     auto* sub = t.app.add_subcommand(
         "save", "write every setting the board can report, per channel, output and board, to a "
                 "preset file (docs/presets.md)");
-    auto args = positionals(sub, {"FILE"}, 1);
-    auto only = std::make_shared<std::string>();
-    sub->add_option("--only", *only,
-                    "keep only these: board, channels, channel0, channel1, outputs, output1, "
-                    "output2 and setting names, comma-separated")
+    positionals(t, sub, {"FILE"}, 1);
+    sub->add_option("--only")
+        ->description("keep only these: board, channels, channel0, channel1, outputs, output1, "
+                      "output2 and setting names, comma-separated")
         ->type_name("LIST");
-    plan(t, sub, {"save"}, [&t, args, only] {
-        const std::string path = (*args)[0];
-        const PresetSelection selection = parse_only(*only);
+    plan(t, sub, {"save"}, [&t](const Given& g) {
+        const std::string path = g.value("FILE");
+        const PresetSelection selection = parse_only(g.value("--only"));
         return Step([&t, path, selection](Connection& c) {
             BoardControl& board = c.board();
             const Preset preset = save_preset(board, selection, c.six_axis_sent);
@@ -137,18 +136,18 @@ void add_load(Tool& t) {
     auto* sub = t.app.add_subcommand(
         "load", "put a preset file on the board, in the order its settings depend on each "
                 "other, and read each back");
-    auto args = positionals(sub, {"FILE"}, 1);
-    auto dry_run = std::make_shared<bool>(false);
-    auto force = std::make_shared<bool>(false);
-    sub->add_flag("--dry-run", *dry_run, "print the frames it would send, send none");
-    sub->add_flag("--force", *force, "load a preset saved from another firmware version");
-    plan(t, sub, {"load"}, [&t, args, dry_run, force] {
-        const std::string path = (*args)[0];
+    positionals(t, sub, {"FILE"}, 1);
+    sub->add_flag("--dry-run")->description("print the frames it would send, send none");
+    sub->add_flag("--force")->description("load a preset saved from another firmware version");
+    plan(t, sub, {"load"}, [&t](const Given& g) {
+        const std::string path = g.value("FILE");
         auto preset = std::make_shared<Preset>(read_preset_file(path));
+        const bool dry_run = g.has("--dry-run");
+        const bool force = g.has("--force");
         return Step([&t, path, preset, dry_run, force](Connection& c) {
             BoardControl& board = c.board();
             const std::string firmware = board.version();
-            if (!preset->firmware.empty() && preset->firmware != firmware && !*force)
+            if (!preset->firmware.empty() && preset->firmware != firmware && !force)
                 throw Refused(path + " was saved from firmware " + preset->firmware +
                               ", the board runs " + firmware +
                               "; nothing was sent (--force loads it all the same)");
@@ -173,19 +172,19 @@ void add_load(Tool& t) {
                 step[s.line.empty() ? "settings" : "frame"] =
                     s.line.empty() ? ordered_json(frames) : ordered_json(s.line);
                 sent.push_back(step);
-                if (*dry_run && !t.o.json) {
+                if (dry_run && !t.o.json) {
                     std::printf("%s\n", s.what.c_str());
                     for (const std::string& f : frames)
                         std::printf("  %s\n", f.c_str());
                 }
-                if (!*dry_run)
+                if (!dry_run)
                     apply_step(board, s);
             }
             for (const auto& [channel, set] : preset->six_axis)
-                if (!*dry_run)
+                if (!dry_run)
                     c.six_axis_sent[channel] = set;
-            ordered_json result = {{"file", path}, {"dry-run", *dry_run}, {"steps", sent}};
-            if (*dry_run)
+            ordered_json result = {{"file", path}, {"dry-run", dry_run}, {"steps", sent}};
+            if (dry_run)
                 return result;
             const std::vector<PresetDifference> kept = differences(board, *preset);
             result["kept-otherwise"] = differences_json(kept, false);
@@ -208,9 +207,9 @@ void add_load(Tool& t) {
 void add_diff(Tool& t) {
     auto* sub = t.app.add_subcommand(
         "diff", "list every setting whose value on the board differs from a preset file's");
-    auto args = positionals(sub, {"FILE"}, 1);
-    plan(t, sub, {"diff"}, [&t, args] {
-        const std::string path = (*args)[0];
+    positionals(t, sub, {"FILE"}, 1);
+    plan(t, sub, {"diff"}, [&t](const Given& g) {
+        const std::string path = g.value("FILE");
         auto preset = std::make_shared<Preset>(read_preset_file(path));
         return Step([&t, preset](Connection& c) {
             BoardControl& board = c.board();
@@ -226,17 +225,18 @@ void add_diff(Tool& t) {
 void add_reset(Tool& t) {
     auto* sub = t.app.add_subcommand(
         "reset", "put settings back to their defaults (as list shows them) and read each back");
-    SelectionOptions s = selection_options(t, sub);
-    auto names = std::make_shared<std::vector<std::string>>();
-    auto group = std::make_shared<std::string>();
-    auto all = std::make_shared<bool>(false);
-    sub->add_option("NAME", *names, "setting names");
-    sub->add_option("--group", *group, "every setting of one scope: channel, output or board")
+    selection_options(sub);
+    list_positional(t, sub, "NAME", "setting names", false);
+    sub->add_option("--group")
+        ->description("every setting of one scope: channel, output or board")
         ->check(CLI::IsMember({"channel", "output", "board"}));
-    sub->add_flag("--all", *all, "every setting of the channel, the output and the board");
-    plan(t, sub, {"reset"}, [&t, s, names, group, all] {
+    sub->add_flag("--all")->description("every setting of the channel, the output and the board");
+    plan(t, sub, {"reset"}, [&t](const Given& g) {
+        const std::vector<std::string> names = g.values("NAME");
+        const std::string group = g.value("--group");
+        const bool all = g.has("--all");
         std::vector<const Setting*> chosen;
-        for (const std::string& n : *names) {
+        for (const std::string& n : names) {
             const Setting& setting = setting_named(n);
             if (!setting.settable())
                 throw Refused(n + " can only be read");
@@ -245,14 +245,14 @@ void add_reset(Tool& t) {
             chosen.push_back(&setting);
         }
         for (const Setting& setting : settings()) {
-            const bool in_group = !group->empty() && scope_name(setting.scope) == *group;
-            if ((*all || in_group) && setting.settable() && setting.has_default &&
+            const bool in_group = !group.empty() && scope_name(setting.scope) == group;
+            if ((all || in_group) && setting.settable() && setting.has_default &&
                 std::find(chosen.begin(), chosen.end(), &setting) == chosen.end())
                 chosen.push_back(&setting);
         }
         if (chosen.empty())
             throw UsageError("reset: give setting names, --group or --all");
-        const Selection sel = selection(t, s);
+        const Selection sel = selection(t, g);
         return Step([&t, chosen, sel](Connection& c) {
             std::vector<std::pair<const Setting*, int>> values;
             for (const Setting* setting : chosen)

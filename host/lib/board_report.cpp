@@ -26,6 +26,22 @@ ordered_json setting_json(BoardControl& board, const Setting& s, int value) {
     return value;
 }
 
+std::string with_unit(const Setting& s, std::string text) {
+    if (!s.unit.empty() && s.type != Type::Menu && s.type != Type::Bool)
+        text += " " + std::string(s.unit);
+    return text;
+}
+
+std::string text_value(BoardControl& board, const Setting& s, int value) {
+    std::string text = format_value(s, value);
+    if (s.type == Type::Format) {
+        std::string name = board.format_name(value);
+        if (!name.empty())
+            text += " (" + name + ")";
+    }
+    return with_unit(s, text);
+}
+
 std::optional<std::string> json_value_text(const nlohmann::json& v) {
     if (v.is_string())
         return v.get<std::string>();
