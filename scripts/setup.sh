@@ -17,7 +17,8 @@ packages=(
     # the armhf cross build and its tests under qemu-arm (README)
     g++-arm-linux-gnueabihf qemu-user
     # the control panel (c812ctl serve) and its test in headless Chromium
-    libcpp-httplib-dev pkg-config
+    # (its server is on Boost.Asio and Boost.Beast; its tests' client is cpp-httplib)
+    libboost-dev libcpp-httplib-dev pkg-config
     chromium chromium-driver python3-selenium
     # the fuzz harnesses (scripts/fuzz.sh): the fuzz preset's clang++-14 and
     # the libFuzzer and sanitizer runtimes of that same version

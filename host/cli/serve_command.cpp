@@ -24,7 +24,13 @@ void add_serve(Tool& t) {
         HttpAddress address = *parse_http_address(g.value("--http"), error);
         return Step([address](Connection& c) {
             BoardControl& board = c.board();
-            serve_panel(board, c.sim_dir(), address);
+            serve_panel(
+                {&board, c.sim_dir()},
+                [&c] {
+                    BoardControl& again = c.reopen();
+                    return PanelBoard{&again, c.sim_dir()};
+                },
+                address);
             return ordered_json();
         });
     });

@@ -67,6 +67,14 @@ class Connection {
     // Reached on the first call: the port opened, or the simulated board started.
     BoardControl& board();
     BoardLink& link() { return board().link(); }
+    // Ends the connection and opens it anew with the same options (a new
+    // simulated board, the serial port again).
+    BoardControl& reopen() {
+        control_.reset();
+        link_.reset();
+        transport_.reset();
+        return board();
+    }
     // The simulated board's working directory; empty for a real board.
     std::filesystem::path sim_dir() const {
         const auto* board = dynamic_cast<const SimulatedBoard*>(transport_.get());

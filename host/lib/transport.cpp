@@ -216,10 +216,14 @@ void SimulatedBoard::ended() {
     std::string message = errors_;
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
         message.pop_back();
-    if (message.empty())
-        message = code == 127
-                      ? "cannot run the board program"
-                      : "the simulated board ended (exit status " + std::to_string(code) + ")";
+    if (message.empty() && code == 127)
+        message = "cannot run the board program";
+    else if (message.empty() && reaped && WIFSIGNALED(status))
+        message = "the simulated board ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
+                  strsignal(WTERMSIG(status)) + ")";
+    else if (message.empty())
+        message = reaped ? "the simulated board ended (exit status " + std::to_string(code) + ")"
+                         : "the simulated board ended";
     throw BoardProgramEnded(message, code);
 }
 

@@ -85,6 +85,8 @@ class SimulatedBoard : public TerminalLine {
     // Throws BoardProgramEnded once the program has gone.
     std::string read(std::chrono::milliseconds timeout) override;
     const std::filesystem::path& work_dir() const { return work_dir_; }
+    // The program's process; -1 once it has been reaped.
+    pid_t pid() const { return pid_; }
 
   private:
     // Keeps the end of what the program wrote on standard error, so that

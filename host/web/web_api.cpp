@@ -28,16 +28,35 @@ ordered_json error_json(const std::string& message) {
     return {{"error", message}};
 }
 
+// No reply to this many requests in a row: the board is taken as lost.
+constexpr int kNoRepliesLost = 3;
+
 // A bound in the setting's own unit (hundredths as decimals).
 ordered_json natural(const Setting& s, int value) {
     return s.type == Type::Hundredths ? ordered_json(value / 100.0) : ordered_json(value);
 }
 
-} // namespace
-
-std::string json_text(const ordered_json& j) {
-    return j.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+// Where a write-only setting's last sent value is kept.
+std::tuple<std::string_view, int, int> sent_key(const Setting& s, const Selection& selection) {
+    return {s.name, s.scope == Scope::Channel ? selection.channel : -1,
+            s.scope == Scope::Output ? selection.output : -1};
 }
+
+// What a setting's change can move besides itself: the settings whose
+// names start so, of both channels or of the setting's own selection, and
+// the status.
+struct Moves {
+    std::string_view setting;
+    std::initializer_list<std::string_view> prefixes;
+    bool both_channels;
+};
+const Moves kMoves[] = {
+    {"layout", {"window-", "crop-"}, true},
+    {"output-format", {"timing-"}, false},
+    {"input", {"input-"}, false},
+};
+
+} // namespace
 
 ApiResponse busy_response() {
     return json_response(503, error_json("the board is busy with an upload; its progress is "
@@ -48,43 +67,90 @@ ApiResponse error_response(const ApiError& error) {
     ordered_json j = error_json(error.message);
     if (!error.range.empty())
         j["range"] = error.range;
-    return json_response(error.status, j);
+    ApiResponse answer = json_response(error.status, j);
+    if (!error.allow.empty())
+        answer.headers.emplace_back("Allow", error.allow);
+    return answer;
 }
 
-WebApi::WebApi(BoardControl& board, EventHub& events, std::filesystem::path picture_dir)
-    : board_(board), events_(events), picture_dir_(std::move(picture_dir)) {
-    board_.link().observe_lines([this](const std::string& line) {
-        if (!line.empty() && !decode_reply(line))
-            events_.publish("line", json_text({{"text", line}}));
-    });
+WebApi::WebApi(PanelBoard board, BoardOpener reopen, EventHub& events,
+               std::function<void(const std::string&)> notice)
+    : board_(board.control), picture_dir_(std::move(board.picture_dir)), reopen_(std::move(reopen)),
+      events_(events), notice_(std::move(notice)) {
+    observe(*board_);
 }
 
 WebApi::~WebApi() {
-    board_.link().observe_lines(nullptr);
+    if (board_ != nullptr)
+        board_->link().observe_lines(nullptr);
+}
+
+void WebApi::observe(BoardControl& board) {
+    board.link().observe_lines([this](const std::string& line) {
+        // The panel's own picture refreshes would fill the log.
+        const bool own_picture = snapshotting_ && line.rfind("snapshot: ", 0) == 0;
+        if (!line.empty() && !own_picture && !decode_reply(line))
+            events_.publish("line", {{"text", line}});
+    });
 }
 
 ordered_json WebApi::status() {
-    ordered_json j = status_json(board_.status());
+    ordered_json j = {{"board", "ok"}};
+    j.update(status_json(board_->status()));
     j["pictures"] = !picture_dir_.empty();
     return j;
 }
 
+ordered_json WebApi::read_back(const Selection& selection,
+                               std::initializer_list<std::string_view> prefixes) {
+    std::vector<const Setting*> read;
+    for (const Setting& s : host::settings()) {
+        bool wanted = prefixes.size() == 0;
+        for (std::string_view p : prefixes)
+            wanted = wanted || s.name.substr(0, p.size()) == p;
+        if (wanted && s.readable() && !s.read_clears)
+            read.push_back(&s);
+    }
+    std::vector<std::optional<int>> values = board_->get(read, selection);
+    ordered_json out = ordered_json::object();
+    for (std::size_t i = 0; i < read.size(); ++i)
+        out[std::string(read[i]->name)] =
+            values[i] ? setting_json(*board_, *read[i], *values[i]) : ordered_json();
+    return out;
+}
+
+void WebApi::publish_changed(const Selection& selection, ordered_json settings, bool status) {
+    events_.publish("changed", {{"channel", selection.channel},
+                                {"output", selection.output},
+                                {"settings", std::move(settings)},
+                                {"status", status ? this->status() : ordered_json()},
+                                {"pictures", !picture_dir_.empty()}});
+}
+
 ordered_json WebApi::settings(const Selection& selection) {
-    const std::vector<std::optional<int>> values = listed_values(board_, selection);
+    const std::vector<std::optional<int>> values = listed_values(*board_, selection);
     const std::span<const Setting> all = host::settings();
     ordered_json groups = ordered_json::array();
     for (const SettingGroup& group : setting_groups()) {
         ordered_json list = ordered_json::array();
         for (const Setting* setting : group.settings) {
             const Setting& s = *setting;
-            ordered_json e = setting_entry_json(board_, s, selection,
+            ordered_json e = setting_entry_json(*board_, s, selection,
                                                 values[static_cast<std::size_t>(&s - all.data())]);
+            e["group"] = group.name;
             e["help"] = s.help;
             e["min"] = natural(s, s.min);
             e["max"] = natural(s, s.max);
             e["read-only"] = !s.settable();
             e["readable"] = s.readable();
             e["read-clears"] = s.read_clears;
+            if (s.type == Type::Hundredths)
+                e["step"] = 0.01;
+            if (!s.readable()) {
+                auto sent = sent_.find(sent_key(s, selection));
+                e["sent"] =
+                    sent == sent_.end() ? ordered_json() : setting_json(*board_, s, sent->second);
+            }
             if (s.type == Type::Menu) {
                 ordered_json items = ordered_json::array();
                 for (const MenuItem& m : s.menu)
@@ -102,31 +168,49 @@ ApiResponse WebApi::put_setting(const ApiRequest& r) {
     const Setting& s = *r.setting;
     int value = r.value;
     if (s.type == Type::Format) {
-        std::optional<int> row = board_.find_format(r.format);
+        std::optional<int> row = board_->find_format(r.format);
         if (!row)
             return json_response(400, error_json(std::string(s.name) + ": no format '" + r.format +
                                                  "' in the board's mode table (see /api/formats)"));
         value = *row;
     }
-    board_.set({{&s, value}}, r.selection);
+    board_->set({{&s, value}}, r.selection);
     ordered_json j = {
         {"name", s.name}, {"channel", r.selection.channel}, {"output", r.selection.output}};
     int status = 200;
     if (s.readable() && !s.read_clears) {
-        std::optional<int> now = board_.get({&s}, r.selection).front();
+        std::optional<int> now = board_->get({&s}, r.selection).front();
         if (!now)
-            throw NoReply(std::string(s.name) + ": the board's reply does not fit");
-        j["value"] = setting_json(board_, s, *now);
+            throw BadReply(std::string(s.name) + ": the board's reply does not fit");
+        j["value"] = setting_json(*board_, s, *now);
         j["read-back"] = true;
         if (read_code(s, *now) != read_code(s, value)) {
             status = 409;
             j["error"] = std::string(s.name) + ": the board kept " + format_value(s, *now);
         }
     } else {
-        j["value"] = setting_json(board_, s, value);
+        j["value"] = setting_json(*board_, s, value);
         j["read-back"] = false;
+        sent_[sent_key(s, r.selection)] = value;
     }
-    events_.publish("setting", json_text(j));
+    events_.publish("setting", j);
+    const Moves* moves = nullptr;
+    for (const Moves& m : kMoves)
+        moves = s.name == m.setting ? &m : moves;
+    ordered_json own = {{s.name, j["value"]}};
+    if (moves == nullptr) {
+        publish_changed(r.selection, own, false);
+        return json_response(status, j);
+    }
+    for (int channel : {0, 1}) {
+        if (!moves->both_channels && channel != r.selection.channel)
+            continue;
+        const Selection at{channel, r.selection.output};
+        ordered_json moved = read_back(at, moves->prefixes);
+        if (s.scope != Scope::Channel || channel == r.selection.channel)
+            moved.update(own);
+        publish_changed(at, moved, true);
+    }
     return json_response(status, j);
 }
 
@@ -147,13 +231,13 @@ ApiResponse WebApi::upload_file(const UploadKind& kind, std::string_view file) {
         if (percent == last_percent)
             return;
         last_percent = percent;
-        events_.publish("progress", json_text({{"upload", kind.name},
-                                               {"bytes-sent", p.bytes_sent},
-                                               {"bytes-total", p.bytes_total},
-                                               {"percent", percent}}));
+        events_.publish("progress", {{"upload", kind.name},
+                                     {"bytes-sent", p.bytes_sent},
+                                     {"bytes-total", p.bytes_total},
+                                     {"percent", percent}});
     };
     UploadResult result =
-        upload(board_.link(), kind, stream, progress, [this] { return abandon_.load(); });
+        upload(board_->link(), kind, stream, progress, [this] { return abandon_.load(); });
     ordered_json j = {{"upload", kind.name},
                       {"bytes", stream.file_size},
                       {"checksum", stream.checksum},
@@ -165,11 +249,20 @@ ApiResponse WebApi::upload_file(const UploadKind& kind, std::string_view file) {
         j["abandoned"] = true;
         j["error"] = "the upload was abandoned: the server is stopping";
     } else if (!result.installed) {
-        j["error"] = "the board refused the file: " + (result.board_lines.empty()
-                                                           ? std::string("it gave no reason")
-                                                           : result.board_lines.back());
+        // The board's reasons come before its verdict, its last line.
+        const std::vector<std::string>& lines = result.board_lines;
+        std::string why;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+            why += (why.empty() ? "" : "; ") + lines[i];
+        if (lines.empty())
+            why = "it gave no reason";
+        else
+            why = why.empty() ? lines.back() : why + " (" + lines.back() + ")";
+        j["error"] = "the board refused the file: " + why;
     }
-    events_.publish("verdict", json_text(j));
+    events_.publish("verdict", j);
+    if (result.installed)
+        publish_changed({}, read_back({}, {}), true);
     return json_response(status, j);
 }
 
@@ -177,7 +270,15 @@ ApiResponse WebApi::snapshot(int output) {
     if (picture_dir_.empty())
         return json_response(404, error_json("pictures need the simulated board (--sim)"));
     const std::string file = output == 1 ? kPictureFile : kPictureFile2;
-    const SnapshotResult r = board_.snapshot(kPictureFile);
+    snapshotting_ = true;
+    SnapshotResult r;
+    try {
+        r = board_->snapshot(kPictureFile);
+    } catch (...) {
+        snapshotting_ = false;
+        throw;
+    }
+    snapshotting_ = false;
     const std::string name = "output " + std::to_string(output);
     if (std::find(r.written.begin(), r.written.end(), file) != r.written.end()) {
         std::ifstream in(picture_dir_ / file, std::ios::binary);
@@ -206,13 +307,13 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
     case Endpoint::Settings:
         return json_response(200, settings(r.selection));
     case Endpoint::GetSetting: {
-        std::optional<int> v = board_.get({r.setting}, r.selection).front();
+        std::optional<int> v = board_->get({r.setting}, r.selection).front();
         if (!v)
-            throw NoReply(std::string(r.setting->name) + ": the board's reply does not fit");
+            throw BadReply(std::string(r.setting->name) + ": the board's reply does not fit");
         return json_response(200, {{"name", r.setting->name},
                                    {"channel", r.selection.channel},
                                    {"output", r.selection.output},
-                                   {"value", setting_json(board_, *r.setting, *v)}});
+                                   {"value", setting_json(*board_, *r.setting, *v)}});
     }
     case Endpoint::PutSetting:
         return put_setting(r);
@@ -227,7 +328,9 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
         return json_response(200, {{"actions", list}});
     }
     case Endpoint::Action: {
-        Received rec = board_.run(*r.action, r.argument, r.selection);
+        Received rec = board_->run(*r.action, r.argument, r.selection);
+        // A refused action may still have moved something: tabs follow the board.
+        publish_changed(r.selection, read_back(r.selection, {}), true);
         ordered_json j = {{"action", r.action->name}, {"lines", rec.lines}};
         if (BoardControl::acknowledged(*r.action, rec))
             return json_response(200, j);
@@ -237,13 +340,13 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
     }
     case Endpoint::Formats: {
         ordered_json list = ordered_json::array();
-        for (const ModeRow& row : board_.mode_table())
+        for (const ModeRow& row : board_->mode_table())
             list.push_back(mode_row_json(row));
         return json_response(200, {{"formats", list}});
     }
     case Endpoint::Registers:
     case Endpoint::I2c: {
-        RegisterAccess regs(board_.link());
+        RegisterAccess regs(board_->link());
         std::vector<int> values =
             r.endpoint == Endpoint::Registers ? regs.dump(r.bank) : regs.i2c_dump(*r.device);
         ordered_json list = ordered_json::array();
@@ -259,30 +362,92 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
         return upload_file(*r.kind, body);
     case Endpoint::Snapshot:
         return snapshot(r.output);
+    case Endpoint::Reconnect:
+        return reconnect();
     case Endpoint::Events:
         break;
     }
     return json_response(404, error_json("the event stream is served by the server"));
 }
 
-ApiResponse WebApi::handle(const ApiRequest& r, std::string_view body) {
+ApiResponse WebApi::lost_response() const {
+    return json_response(503, {{"error", "the board is lost: " + *lost_}, {"board", "lost"}});
+}
+
+void WebApi::lose(const std::string& reason) {
+    if (lost_)
+        return;
+    lost_ = reason;
+    events_.publish("board", {{"state", "lost"}, {"reason", reason}});
+    if (notice_)
+        notice_("the board is lost: " + reason +
+                "; the panel's Reconnect (POST /api/board/reconnect) opens it again");
+}
+
+ApiResponse WebApi::reconnect() {
+    if (!reopen_)
+        return json_response(503, {{"error", "this panel cannot open its board again"},
+                                   {"board", lost_ ? "lost" : "ok"}});
+    board_->link().observe_lines(nullptr);
     try {
-        // The list of actions is the command table's: it needs no board.
-        if (r.endpoint == Endpoint::Actions)
-            return run(r, body);
-        BoardQueue::Turn turn(queue_, r.endpoint == Endpoint::Upload ? BoardQueue::Use::Upload
-                                                                     : BoardQueue::Use::Request);
-        if (!turn.taken())
-            return busy_response();
+        PanelBoard fresh = reopen_();
+        board_ = fresh.control;
+        picture_dir_ = std::move(fresh.picture_dir);
+    } catch (const std::exception& e) {
+        // The old connection is gone either way.
+        lost_.reset();
+        lose(std::string("the board could not be opened again: ") + e.what());
+        return lost_response();
+    }
+    observe(*board_);
+    lost_.reset();
+    no_replies_ = 0;
+    sent_.clear();
+    events_.publish("board", {{"state", "ok"}});
+    if (notice_)
+        notice_("the board is back");
+    publish_changed({}, read_back({}, {}), true);
+    return json_response(200, status());
+}
+
+ApiResponse WebApi::handle(const ApiRequest& r, std::string_view body) {
+    // The list of actions is the command table's: it needs no board.
+    if (r.endpoint == Endpoint::Actions)
         return run(r, body);
+    BoardQueue::Turn turn(queue_, r.endpoint == Endpoint::Upload ? BoardQueue::Use::Upload
+                                                                 : BoardQueue::Use::Request);
+    if (!turn.taken())
+        return busy_response();
+    try {
+        if (r.endpoint == Endpoint::Reconnect)
+            return reconnect();
+        if (lost_ && r.endpoint == Endpoint::Status)
+            return json_response(200, {{"board", "lost"}, {"reason", *lost_}});
+        if (lost_)
+            return lost_response();
+        ApiResponse answer = run(r, body);
+        no_replies_ = 0;
+        return answer;
+    } catch (const BoardProgramEnded& e) {
+        lose(e.what());
+        return lost_response();
     } catch (const BadReply& e) {
+        // The board answered, if not as it should.
+        no_replies_ = 0;
         return json_response(502, error_json(e.what()));
     } catch (const NoReply& e) {
+        if (++no_replies_ >= kNoRepliesLost) {
+            lose("no reply from the board to " + std::to_string(kNoRepliesLost) +
+                 " requests in a row");
+            return lost_response();
+        }
         return json_response(504, error_json(e.what()));
     } catch (const BoardRefused& e) {
+        no_replies_ = 0;
         return json_response(502, error_json(e.what()));
     } catch (const DeviceError& e) {
-        return json_response(502, error_json(e.what()));
+        lose(std::string("the board's line hung up (") + e.what() + ")");
+        return lost_response();
     } catch (const std::exception& e) {
         return json_response(500, error_json(e.what()));
     }
@@ -298,13 +463,17 @@ void WebApi::abandon_uploads() {
 
 void WebApi::poll_lines() {
     BoardQueue::Turn turn(queue_, BoardQueue::Use::Request);
-    if (!turn.taken())
+    if (!turn.taken() || lost_)
         return;
     try {
-        while (board_.link().next_line(BoardLink::Clock::now() + std::chrono::milliseconds(1))) {
+        while (board_->link().next_line(BoardLink::Clock::now() + std::chrono::milliseconds(1))) {
         }
+    } catch (const BoardProgramEnded& e) {
+        lose(e.what());
+    } catch (const DeviceError& e) {
+        lose(std::string("the board's line hung up (") + e.what() + ")");
     } catch (const std::exception&) {
-        // A line that failed now fails the next request, which reports it.
+        // Anything else fails the next request too, which reports it.
     }
 }
 

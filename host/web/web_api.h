@@ -1,8 +1,10 @@
 // The panel's JSON API on top of the host library: each checked request
 // (web_request.h) run against the board, one at a time in arrival order,
 // and answered with JSON in the tool's names and units. Every line the
-// board prints, upload progress and verdicts, and settings a tab changed go
-// to the event hub.
+// board prints, upload progress and verdicts, what a change moved (read
+// back from the board) and the board's loss and return go to the event hub.
+// A board that ended, hung up or stopped answering is lost: requests are
+// refused with the reason until it is opened again.
 #pragma once
 
 #include "board_control.h"
@@ -14,8 +16,14 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace c812::host {
 
@@ -23,19 +31,29 @@ struct ApiResponse {
     int status = 200;
     std::string content_type = "application/json";
     std::string body;
+    std::vector<std::pair<std::string, std::string>> headers{}; // Allow, WWW-Authenticate
 };
+
+// The board the panel drives: its control, owned elsewhere, and the
+// simulated board's working directory (empty for a real board).
+struct PanelBoard {
+    BoardControl* control = nullptr;
+    std::filesystem::path picture_dir;
+};
+// Ends the board's connection and opens it anew (a new simulated board with
+// the same options, or the serial port again); throws when it cannot.
+using BoardOpener = std::function<PanelBoard()>;
 
 ApiResponse error_response(const ApiError& error);
 // The answer to a request that needs the board while an upload holds it.
 ApiResponse busy_response();
-// One line of JSON; text that is not UTF-8 is replaced, never thrown on.
-std::string json_text(const nlohmann::ordered_json& j);
 
 class WebApi {
   public:
-    // picture_dir: the simulated board's working directory, where its
-    // snapshots land; empty for a real board, which has none.
-    WebApi(BoardControl& board, EventHub& events, std::filesystem::path picture_dir);
+    // reopen may be empty: the board is then never opened again. notice
+    // tells the operator's terminal of a loss and a return.
+    WebApi(PanelBoard board, BoardOpener reopen, EventHub& events,
+           std::function<void(const std::string&)> notice = {});
     ~WebApi();
     WebApi(const WebApi&) = delete;
     WebApi& operator=(const WebApi&) = delete;
@@ -51,16 +69,36 @@ class WebApi {
     void abandon_uploads();
 
   private:
+    void observe(BoardControl& board);
     nlohmann::ordered_json status();
     nlohmann::ordered_json settings(const Selection& selection);
+    // The read-back values of the readable settings whose names start so
+    // (all for an empty list), as the API shows them.
+    nlohmann::ordered_json read_back(const Selection& selection,
+                                     std::initializer_list<std::string_view> prefixes);
+    // Tells every tab what a change moved.
+    void publish_changed(const Selection& selection, nlohmann::ordered_json settings, bool status);
     ApiResponse put_setting(const ApiRequest& r);
     ApiResponse upload_file(const UploadKind& kind, std::string_view file);
     ApiResponse snapshot(int output);
+    ApiResponse reconnect();
     ApiResponse run(const ApiRequest& r, std::string_view body);
+    ApiResponse lost_response() const;
+    void lose(const std::string& reason);
 
-    BoardControl& board_;
+    // What follows is used while holding the board's turn.
+    BoardControl* board_;
+    std::filesystem::path picture_dir_;
+    BoardOpener reopen_;
     EventHub& events_;
-    const std::filesystem::path picture_dir_;
+    std::function<void(const std::string&)> notice_;
+    std::optional<std::string> lost_;
+    int no_replies_ = 0;
+    bool snapshotting_ = false;
+    // The last value sent to each write-only setting: name, channel, output
+    // (-1 where the setting's scope takes none).
+    std::map<std::tuple<std::string_view, int, int>, int> sent_;
+
     BoardQueue queue_;
     std::atomic<bool> abandon_{false};
 };

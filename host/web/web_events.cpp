@@ -2,6 +2,8 @@
 
 #include "transport.h"
 
+#include <cstdio>
+#include <ctime>
 #include <sys/random.h>
 
 namespace c812::host {
@@ -11,6 +13,23 @@ namespace {
 constexpr std::size_t kRunBytes = 16;
 
 } // namespace
+
+std::string json_text(const nlohmann::ordered_json& j) {
+    return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::string utc_time(std::chrono::system_clock::time_point t) {
+    using namespace std::chrono;
+    const std::time_t seconds = system_clock::to_time_t(
+        time_point_cast<system_clock::duration>(floor<std::chrono::seconds>(t)));
+    const long long ms = duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000;
+    std::tm parts{};
+    gmtime_r(&seconds, &parts);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03lldZ", parts.tm_year + 1900,
+                  parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, ms);
+    return text;
+}
 
 std::string random_hex(std::size_t count) {
     std::string bytes(count, '\0');
@@ -32,14 +51,21 @@ std::string random_hex(std::size_t count) {
 
 EventHub::EventHub(std::size_t capacity) : capacity_(capacity), run_(random_hex(kRunBytes)) {}
 
-void EventHub::publish(std::string type, std::string data) {
+void EventHub::publish(std::string type, nlohmann::ordered_json data) {
+    data["time"] = utc_time(std::chrono::system_clock::now());
+    std::string text = json_text(data);
     {
         std::lock_guard lock(mutex_);
-        events_.push_back({next_id_++, std::move(type), std::move(data)});
+        events_.push_back({next_id_++, std::move(type), std::move(text)});
         if (events_.size() > capacity_)
             events_.pop_front();
     }
     changed_.notify_all();
+}
+
+std::uint64_t EventHub::last_id() const {
+    std::lock_guard lock(mutex_);
+    return next_id_ - 1;
 }
 
 std::vector<PanelEvent> EventHub::collect(std::uint64_t after) const {

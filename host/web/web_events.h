@@ -1,6 +1,7 @@
 // What the panel's event stream carries: upload progress, the board's
-// verdicts, every line the board prints and settings a tab changed, in one
-// numbered sequence. A bounded ring: a long-lived server keeps the latest
+// verdicts, every line the board prints, what a change moved and the
+// board's loss and return, in one numbered sequence, each stamped with its
+// time. A bounded ring: a long-lived server keeps the latest
 // events only, and a reader that fell behind goes on from the oldest kept.
 // Each hub names its run, so a page that reconnects to a restarted server
 // knows that the numbers began again.
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,8 @@ namespace c812::host {
 
 struct PanelEvent {
     std::uint64_t id = 0;
-    std::string type; // line, progress, verdict, setting
-    std::string data; // one JSON document on one line
+    std::string type; // line, progress, verdict, setting, changed, board
+    std::string data; // one JSON object on one line, "time" in it
 };
 
 class EventHub {
@@ -29,7 +31,10 @@ class EventHub {
     // Random hex digits, another for every hub.
     const std::string& run() const { return run_; }
 
-    void publish(std::string type, std::string data);
+    // data gains "time": now, UTC, to the millisecond.
+    void publish(std::string type, nlohmann::ordered_json data);
+    // The id of the latest event; 0 before the first.
+    std::uint64_t last_id() const;
     // The events after id `after`, waiting up to `wait` for one; empty when
     // none came in time or the hub is closed.
     std::vector<PanelEvent> wait_after(std::uint64_t after, std::chrono::milliseconds wait);
@@ -48,6 +53,12 @@ class EventHub {
     std::uint64_t next_id_ = 1;
     bool closed_ = false;
 };
+
+// One line of JSON; text that is not UTF-8 is replaced, never thrown on.
+std::string json_text(const nlohmann::ordered_json& j);
+
+// A time as "2027-01-03T17:45:12.345Z".
+std::string utc_time(std::chrono::system_clock::time_point t);
 
 // Hex digits of count random bytes from the kernel (an access token, a
 // run's name); throws DeviceError when the kernel has none to give.

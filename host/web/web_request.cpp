@@ -1,12 +1,16 @@
 #include "web_request.h"
 
-#include "board_report.h"
 #include "core/link_format.h"
 #include "setting_values.h"
 
 #include <nlohmann/json.hpp>
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace c812::host {
@@ -65,7 +69,10 @@ std::variant<int, ApiError> bounded(std::string_view text, int lo, int hi,
     std::optional<long> v = parse_number(text);
     const std::string range = std::to_string(lo) + ".." + std::to_string(hi);
     if (!v || *v < lo || *v > hi)
-        return error(400, what + ": '" + std::string(text) + "' is not in " + range, range);
+        return error(400,
+                     what + ": '" + std::string(text) + "' " +
+                         (v ? "is out of range" : "is not a number") + " (" + range + ")",
+                     range);
     return static_cast<int>(*v);
 }
 
@@ -82,6 +89,46 @@ std::optional<ApiError> query_selection(const Target& t, Selection& selection, b
     return std::nullopt;
 }
 
+// A JSON value as the text the command table parses. A number is taken
+// only as it is: one beyond 64 bits is out of range, never wrapped, and a
+// fraction is refused where the value is whole or has two decimals at most.
+std::variant<std::string, ApiError> value_text(const json& v, const std::string& what,
+                                               const std::string& range, std::string_view unit,
+                                               bool hundredths) {
+    auto refused = [&](const std::string& why) {
+        const std::string in = unit.empty() ? range : range + " " + std::string(unit);
+        return error(400, what + ": " + v.dump() + " " + why + " (" + in + ")", range);
+    };
+    if (v.is_string())
+        return v.get<std::string>();
+    if (v.is_boolean())
+        return std::string(v.get<bool>() ? "on" : "off");
+    if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(LLONG_MAX))
+            return refused("is out of range");
+        return std::to_string(v.get<std::uint64_t>());
+    }
+    if (v.is_number_integer())
+        return std::to_string(v.get<long long>());
+    if (!v.is_number_float())
+        return error(400, what + ": a number, a name or true/false", range);
+    const double d = v.get<double>();
+    // Beyond every setting's range, and where a long long ends.
+    constexpr double kBeyond = 9.2e18;
+    if (!std::isfinite(d) || std::fabs(d) >= kBeyond)
+        return refused("is out of range");
+    if (d == std::floor(d))
+        return std::to_string(static_cast<long long>(d));
+    const double scaled = d * 100;
+    if (!hundredths)
+        return refused("is not a whole number");
+    if (std::fabs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, std::fabs(scaled)))
+        return refused("has more than two decimals");
+    char text[40];
+    std::snprintf(text, sizeof text, "%.2f", d);
+    return std::string(text);
+}
+
 // The body's object with only the keys allowed; channel and output are
 // read into selection.
 std::variant<json, ApiError> json_body(std::string_view body,
@@ -89,11 +136,26 @@ std::variant<json, ApiError> json_body(std::string_view body,
                                        Selection& selection) {
     if (body.size() > kMaxJsonBody)
         return error(413, "the body is larger than " + std::to_string(kMaxJsonBody) + " bytes");
+    // A key given twice would leave one of its values unseen.
+    std::vector<std::set<std::string>> seen;
+    std::string repeated;
+    const json::parser_callback_t note_keys = [&](int, json::parse_event_t event, json& parsed) {
+        if (event == json::parse_event_t::object_start)
+            seen.emplace_back();
+        else if (event == json::parse_event_t::object_end && !seen.empty())
+            seen.pop_back();
+        else if (event == json::parse_event_t::key && !seen.empty() &&
+                 !seen.back().insert(parsed.get<std::string>()).second && repeated.empty())
+            repeated = parsed.get<std::string>();
+        return true;
+    };
     json j = body.find_first_not_of(" \t\r\n") == std::string_view::npos
                  ? json::object()
-                 : json::parse(body, nullptr, false);
+                 : json::parse(body, note_keys, false);
     if (j.is_discarded())
         return error(400, "the body is not JSON");
+    if (!repeated.empty())
+        return error(400, "the body gives '" + repeated + "' more than once");
     if (!j.is_object())
         return error(400, "the body must be a JSON object");
     for (const auto& [key, value] : j.items()) {
@@ -104,15 +166,19 @@ std::variant<json, ApiError> json_body(std::string_view body,
             return error(400, "unknown field '" + key + "'");
         if (key != "channel" && key != "output")
             continue;
-        if (!value.is_number_integer())
-            return error(400, key + ": a whole number");
         const long long lo = key == "channel" ? 0 : 1;
-        const long long n = value.get<long long>();
-        if (n < lo || n > lo + 1) {
-            const std::string range = std::to_string(lo) + ".." + std::to_string(lo + 1);
-            return error(400, key + ": " + std::to_string(n) + " is not in " + range, range);
-        }
-        (key == "channel" ? selection.channel : selection.output) = static_cast<int>(n);
+        const std::string range = std::to_string(lo) + ".." + std::to_string(lo + 1);
+        if (!value.is_number_integer())
+            return error(400, key + ": a whole number in " + range, range);
+        // Compared as sent: an unsigned number beyond 63 bits is no negative one.
+        const bool within =
+            value.is_number_unsigned()
+                ? value.get<std::uint64_t>() >= static_cast<std::uint64_t>(lo) &&
+                      value.get<std::uint64_t>() <= static_cast<std::uint64_t>(lo + 1)
+                : value.get<long long>() >= lo && value.get<long long>() <= lo + 1;
+        if (!within)
+            return error(400, key + ": " + value.dump() + " is not in " + range, range);
+        (key == "channel" ? selection.channel : selection.output) = value.get<int>();
     }
     return j;
 }
@@ -123,17 +189,19 @@ std::optional<ApiError> parse_setting_value(const json& body, ApiRequest& r) {
         return error(400, std::string(s.name) + " can only be read");
     if (!body.contains("value"))
         return error(400, "the body needs a \"value\"");
-    std::optional<std::string> text = json_value_text(body["value"]);
-    if (!text)
-        return error(400, "value: a number, a name or true/false", describe_range(s));
+    auto text_or_error = value_text(body["value"], std::string(s.name), describe_range(s), s.unit,
+                                    s.type == Type::Hundredths);
+    if (auto* e = std::get_if<ApiError>(&text_or_error))
+        return *e;
+    const std::string& text = std::get<std::string>(text_or_error);
     if (s.type == Type::Format) {
-        if (text->empty())
+        if (text.empty())
             return error(400, std::string(s.name) + ": a format name or row", describe_range(s));
-        r.format = *text;
+        r.format = text;
         return std::nullopt;
     }
     std::string why;
-    std::optional<int> v = parse_value(s, *text, why);
+    std::optional<int> v = parse_value(s, text, why);
     if (!v)
         return error(400, why, describe_range(s));
     r.value = *v;
@@ -151,10 +219,13 @@ std::optional<ApiError> parse_action(const json& body, ApiRequest& r) {
     if (!a.argument)
         return error(400, std::string(a.name) + " takes no argument");
     const json& v = body["argument"];
-    std::optional<std::string> text = v.is_boolean() ? std::nullopt : json_value_text(v);
-    if (!text)
-        return error(400, "argument: a whole number", range);
-    auto n = bounded(*text, a.min, a.max, std::string(a.name));
+    if (!v.is_number() && !v.is_string())
+        return error(400, std::string(a.name) + ": the argument is a whole number in " + range,
+                     range);
+    auto text = value_text(v, std::string(a.name), range, {}, false);
+    if (auto* e = std::get_if<ApiError>(&text))
+        return *e;
+    auto n = bounded(std::get<std::string>(text), a.min, a.max, std::string(a.name));
     if (auto* e = std::get_if<ApiError>(&n))
         return *e;
     r.argument = std::get<int>(n);
@@ -182,22 +253,28 @@ constexpr Route kRoutes[] = {
     {"upload", 2, "POST", Endpoint::Upload},
     {"events", 1, "GET", Endpoint::Events},
     {"snapshot", 2, "GET", Endpoint::Snapshot},
+    {"board", 2, "POST", Endpoint::Reconnect},
 };
 
 // HEAD is answered as GET, without the body.
 std::variant<Endpoint, ApiError> route(std::string_view method, const Target& t) {
     const std::string_view as = method == "HEAD" ? "GET" : method;
     std::string taken;
+    std::string allow;
     for (const Route& r : kRoutes) {
         if (r.head != t.segments[0] || r.segments != t.segments.size())
             continue;
         if (r.method == as)
             return r.endpoint;
         taken += (taken.empty() ? "" : ", ") + std::string(r.method);
+        allow += (allow.empty() ? "" : ", ") + std::string(r.method) +
+                 (r.method == "GET" ? ", HEAD" : "");
     }
     if (taken.empty())
         return error(404, "no such endpoint");
-    return error(405, std::string(method) + " is not taken here (only " + taken + ")");
+    ApiError e = error(405, std::string(method) + " is not taken here (only " + taken + ")");
+    e.allow = allow;
+    return e;
 }
 
 std::variant<ApiRequest, ApiError> get_request(const Target& t, Endpoint endpoint) {
@@ -270,6 +347,14 @@ std::variant<ApiRequest, ApiError> change_request(const Target& t, Endpoint endp
             return *e;
         return r;
     }
+    if (endpoint == Endpoint::Reconnect) {
+        if (name != "reconnect")
+            return error(404, "no such endpoint");
+        auto j = json_body(body, {}, r.selection);
+        if (auto* e = std::get_if<ApiError>(&j))
+            return *e;
+        return r;
+    }
     r.kind = find_upload_kind(name);
     if (r.kind == nullptr)
         return error(404, "unknown upload '" + name + "' (program, table or gpio)");
@@ -317,6 +402,7 @@ std::variant<BodyKind, ApiError> body_kind(std::string_view method, std::string_
     switch (std::get<0>(resolved).second) {
     case Endpoint::PutSetting:
     case Endpoint::Action:
+    case Endpoint::Reconnect:
         return BodyKind::Json;
     case Endpoint::Upload:
         return BodyKind::Upload;

@@ -31,6 +31,7 @@ enum class Endpoint : std::uint8_t {
     Upload,     // POST /api/upload/KIND
     Events,     // GET /api/events
     Snapshot,   // GET /api/snapshot/1.png, 2.png
+    Reconnect,  // POST /api/board/reconnect
 };
 
 struct ApiRequest {
@@ -52,7 +53,8 @@ struct ApiRequest {
 struct ApiError {
     int status = 400;
     std::string message;
-    std::string range; // of the refused value, when it has one
+    std::string range{}; // of the refused value, when it has one
+    std::string allow{}; // a 405's methods the path takes ("GET, HEAD")
 };
 
 // What the body of a request must be, known from method and target alone

@@ -2,103 +2,71 @@
 
 #include "setting_values.h"
 #include "transport.h"
-#include "web_api.h"
-#include "web_assets.h"
+#include "upload.h"
+#include "web_connection.h"
 #include "web_events.h"
 #include "web_request.h"
 
-#include <httplib.h>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
 
-#include <arpa/inet.h>
+#include <algorithm>
+#include <array>
 #include <atomic>
-#include <cctype>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <ctime>
+#include <ifaddrs.h>
+#include <list>
+#include <net/if.h>
+#include <netdb.h>
 #include <pthread.h>
 #include <thread>
 
 namespace c812::host {
 namespace {
 
-using httplib::Request;
-using httplib::Response;
-using HandlerResponse = httplib::Server::HandlerResponse;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
 
-// Event streams open at once (each holds a worker), and the workers in all.
+// Event streams open at once, and the threads that run requests needing the
+// board (they wait for it in turn; connections themselves need none).
 constexpr int kMaxStreams = 8;
-constexpr std::size_t kWorkers = 32;
+constexpr std::size_t kWorkers = 16;
 // A stream says it is alive this often, so a closed tab is noticed.
 constexpr std::chrono::seconds kStreamIdle{10};
 // How often lines the board printed on its own are fetched for the log.
 constexpr std::chrono::milliseconds kLinePoll{200};
 // The access token away from loopback: 256 bits from the kernel.
 constexpr std::size_t kTokenBytes = 32;
+// A request's head must have come this long after the connection was
+// ready for it (accepted, or the previous answer written): an idle
+// connection is closed then too. Its body may take this long more, and a
+// second per MiB announced.
+constexpr std::chrono::seconds kHeadDeadline{5};
+constexpr std::uint64_t kBodyBytesPerSecond = 1024 * 1024;
+// An answer (or one event) must be taken by the client within this.
+constexpr std::chrono::seconds kWriteDeadline{30};
+// After a closing answer, what the client still sends is read and dropped
+// for this long, so that the answer is not lost to a reset.
+constexpr std::chrono::seconds kLinger{1};
+// Connections in all and from one client address. At a bound the one that
+// has waited longest for its request's bytes is closed for the new one.
+constexpr std::size_t kMaxConnections = 512;
+constexpr std::size_t kMaxPerAddress = 256;
 
-// Compares without stopping at the first difference, so the time taken
-// tells nothing about the token.
-bool same_secret(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-// "type/subtype" without parameters, in lower case.
-std::string media_type(std::string_view header) {
-    std::string_view type = header.substr(0, header.find(';'));
-    std::size_t first = type.find_first_not_of(" \t");
-    std::size_t last = type.find_last_not_of(" \t");
-    return first == std::string_view::npos ? "" : lower(type.substr(first, last - first + 1));
-}
-
-std::string host_port(const std::string& host, int port) {
-    const bool v6 = host.find(':') != std::string::npos;
-    return (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
-}
-
-// A dual-stack socket names an IPv4 peer's connection by its mapped form
-// (::ffff:127.0.0.1); the browser names it by the IPv4 address.
-std::string unmapped(const std::string& address) {
-    constexpr std::string_view kMapped = "::ffff:";
-    in_addr v4{};
-    if (lower(address).rfind(kMapped, 0) == 0 &&
-        inet_pton(AF_INET, address.c_str() + kMapped.size(), &v4) == 1)
-        return address.substr(kMapped.size());
-    return address;
-}
-
-// The request's Content-Length: nothing without one, -1 when it is not
-// plain decimal digits (the library would read "20000x" as 20000), and a
-// length beyond every bound as such.
-std::optional<long long> content_length(const Request& req) {
-    if (!req.has_header("Content-Length"))
-        return std::nullopt;
-    const std::string text = req.get_header_value("Content-Length");
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        return -1;
-    const std::size_t first = std::min(text.find_first_not_of('0'), text.size());
-    constexpr std::size_t kDigits = 12;
-    return text.size() - first > kDigits ? 1'000'000'000'000LL : std::stoll(text);
-}
-
-void send(Response& res, ApiResponse answer) {
-    res.status = answer.status;
-    res.set_content(std::move(answer.body), answer.content_type.c_str());
-}
-
-void refuse(Response& res, int status, const std::string& message) {
-    send(res, error_response({status, message, {}}));
+std::string chunk(std::string_view data) {
+    char size[20];
+    std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+    return size + std::string(data) + "\r\n";
 }
 
 } // namespace
@@ -106,254 +74,359 @@ void refuse(Response& res, int status, const std::string& message) {
 std::optional<HttpAddress> parse_http_address(std::string_view text, std::string& error) {
     std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos || colon == 0) {
-        error = "--http: '" + std::string(text) + "' is no ADDR:PORT";
+        error = "'" + std::string(text) + "' is no ADDR:PORT";
         return std::nullopt;
     }
     std::string host(text.substr(0, colon));
     if (host.front() == '[') {
         if (host.size() < 3 || host.back() != ']') {
-            error = "--http: '" + std::string(text) + "' has a broken [IPv6] address";
+            error = "'" + std::string(text) + "' has a broken [IPv6] address";
             return std::nullopt;
         }
         host = host.substr(1, host.size() - 2);
     }
     std::optional<long> port = parse_number(text.substr(colon + 1));
     if (!port || *port < 0 || *port > 65535) {
-        error = "--http: port '" + std::string(text.substr(colon + 1)) + "' is not in 0..65535";
+        error = "port '" + std::string(text.substr(colon + 1)) + "' is not in 0..65535";
         return std::nullopt;
     }
     return HttpAddress{host, static_cast<int>(*port), std::string(text)};
 }
 
-bool is_loopback(std::string_view host) {
-    if (host == "localhost")
-        return true;
-    in_addr v4{};
-    if (inet_pton(AF_INET, std::string(host).c_str(), &v4) == 1)
-        return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    return inet_pton(AF_INET6, std::string(host).c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
-}
-
 struct WebServer::Impl {
-    Impl(BoardControl& board, std::filesystem::path picture_dir, HttpAddress where)
-        : address(std::move(where)), api(board, events, std::move(picture_dir)) {
-        if (!is_loopback(address.host))
-            token = random_hex(kTokenBytes);
-        server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-        // A small answer would otherwise wait for the client's delayed acknowledgement.
-        server.set_tcp_nodelay(true);
-        server.set_payload_max_length(kMaxUploadSize);
-        // One request a connection: an answer given before the body is read
-        // (a refusal) would otherwise leave that body to be parsed as the
-        // next request, one that passed none of the checks below.
-        server.set_keep_alive_max_count(1);
-        server.set_default_headers(
-            {{"Cache-Control", "no-store"},
-             {"X-Content-Type-Options", "nosniff"},
-             {"X-Frame-Options", "DENY"},
-             {"Referrer-Policy", "no-referrer"},
-             {"Content-Security-Policy",
-              "default-src 'self'; img-src 'self' blob:; frame-ancestors 'none'; "
-              "base-uri 'none'; form-action 'none'"}});
-        server.set_pre_routing_handler(
-            [this](const Request& req, Response& res) { return guard(req, res); });
-        auto handler = [this](const Request& req, Response& res) { serve(req, res); };
-        server.Get(".*", handler);
-        server.Put(".*", handler);
-        server.Post(".*", handler);
-        // Errors the library answers itself (a body over the bound, a
-        // broken request line) get a JSON body too.
-        server.set_error_handler(
-            httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
-                if (!res.body.empty())
-                    return HandlerResponse::Unhandled;
-                refuse(res, res.status, res.status == 413 ? "the body is too large" : "refused");
-                return HandlerResponse::Handled;
-            }));
-        server.set_exception_handler([](const Request&, Response& res, std::exception_ptr) {
-            refuse(res, 500, "the server failed on this request");
-        });
-    }
+    class Session;
 
-    bool host_allowed(const Request& req) const {
-        const std::string host = lower(req.get_header_value("Host"));
-        if (host.empty())
-            return false;
-        const int port = bound_port;
-        const std::string local = unmapped(req.local_addr);
-        std::vector<std::string> names = {lower(address.text), lower(host_port(address.host, port)),
-                                          lower(host_port(req.local_addr, port)),
-                                          lower(host_port(local, port))};
-        if (is_loopback(local))
-            names.push_back(host_port("localhost", port));
-        if (port == 80) {
-            names.push_back(lower(address.host));
-            names.push_back(lower(local));
-        }
-        return std::find(names.begin(), names.end(), host) != names.end();
-    }
+    Impl(PanelBoard board, BoardOpener reopen, HttpAddress where,
+         std::function<void(const std::string&)> notice)
+        : address(std::move(where)),
+          token(is_loopback(address.host) ? std::string() : random_hex(kTokenBytes)),
+          api(board, std::move(reopen), events, std::move(notice)), acceptor(io) {}
 
-    // The origin checks: a page elsewhere may not drive the board through
-    // the operator's browser.
-    bool same_origin(const Request& req) const {
-        if (req.has_header("Origin") && lower(req.get_header_value("Origin")) !=
-                                            "http://" + lower(req.get_header_value("Host")))
-            return false;
-        if (req.has_header("Sec-Fetch-Site")) {
-            const std::string site = lower(req.get_header_value("Sec-Fetch-Site"));
-            return site == "same-origin" || site == "none";
-        }
-        return true;
-    }
-
-    bool token_ok(const Request& req) const {
-        constexpr std::string_view kBearer = "Bearer ";
-        const std::string auth = req.get_header_value("Authorization");
-        return auth.size() > kBearer.size() && auth.compare(0, kBearer.size(), kBearer) == 0 &&
-               same_secret(std::string_view(auth).substr(kBearer.size()), token);
-    }
-
-    HandlerResponse guard(const Request& req, Response& res) const {
-        if (!host_allowed(req)) {
-            refuse(res, 403, "the Host header names another address than the panel's");
-            return HandlerResponse::Handled;
-        }
-        // Refused before the library reads a body, which it would for any
-        // method it does not know.
-        const bool reads = req.method == "GET" || req.method == "HEAD";
-        if (!reads && req.method != "PUT" && req.method != "POST") {
-            res.set_header("Allow", "GET, HEAD, PUT, POST");
-            refuse(res, 405, req.method + " is not taken here");
-            return HandlerResponse::Handled;
-        }
-        const std::optional<long long> length = content_length(req);
-        if (reads && (req.has_header("Transfer-Encoding") || length.value_or(0) != 0)) {
-            refuse(res, 400, req.method + " takes no body");
-            return HandlerResponse::Handled;
-        }
-        std::string_view target = req.target;
-        std::string_view path = target.substr(0, target.find('?'));
-        if (path.substr(0, 5) != "/api/") {
-            // The page's own files: public, unchanging, free of board data.
-            std::optional<WebAsset> asset = find_web_asset(path);
-            if (!reads || !asset) {
-                refuse(res, asset ? 405 : 404, asset ? "the page is only read" : "no such page");
-                return HandlerResponse::Handled;
-            }
-            res.status = 200;
-            res.set_content(std::string(asset->body), std::string(asset->content_type).c_str());
-            return HandlerResponse::Handled;
-        }
-        if (!token.empty() && !token_ok(req)) {
-            res.set_header("WWW-Authenticate", "Bearer");
-            refuse(res, 401,
-                   "this panel needs the token it printed at start "
-                   "(Authorization: Bearer TOKEN)");
-            return HandlerResponse::Handled;
-        }
-        if (!same_origin(req)) {
-            refuse(res, 403, "requests from another origin are refused");
-            return HandlerResponse::Handled;
-        }
-        const auto kind_or_error = body_kind(req.method, req.target);
-        if (const ApiError* e = std::get_if<ApiError>(&kind_or_error)) {
-            refuse(res, e->status, e->message);
-            return HandlerResponse::Handled;
-        }
-        const BodyKind kind = std::get<BodyKind>(kind_or_error);
-        if (kind == BodyKind::None)
-            return HandlerResponse::Unhandled;
-        const char* wanted =
-            kind == BodyKind::Upload ? "application/octet-stream" : "application/json";
-        if (media_type(req.get_header_value("Content-Type")) != wanted) {
-            refuse(res, 415, std::string("the body must be sent as ") + wanted);
-            return HandlerResponse::Handled;
-        }
-        if (req.has_header("Transfer-Encoding") || !length) {
-            refuse(res, 411, "a body needs its Content-Length (0 for an empty one)");
-            return HandlerResponse::Handled;
-        }
-        if (*length < 0) {
-            refuse(res, 400, "the Content-Length is not a decimal number");
-            return HandlerResponse::Handled;
-        }
-        const std::size_t limit = kind == BodyKind::Upload ? kMaxUploadSize : kMaxJsonBody;
-        if (static_cast<unsigned long long>(*length) > limit) {
-            refuse(res, 413, "the body is larger than " + std::to_string(limit) + " bytes");
-            return HandlerResponse::Handled;
-        }
-        // Known before up to 64 MiB are read for nothing.
-        if (kind == BodyKind::Upload && api.uploading()) {
-            send(res, busy_response());
-            return HandlerResponse::Handled;
-        }
-        return HandlerResponse::Unhandled;
-    }
-
-    void serve(const Request& req, Response& res) {
-        auto parsed = parse_request(req.method, req.target, req.body);
-        if (const ApiError* e = std::get_if<ApiError>(&parsed))
-            send(res, error_response(*e));
-        else if (std::get<ApiRequest>(parsed).endpoint == Endpoint::Events)
-            stream_events(res);
-        else
-            send(res, api.handle(std::get<ApiRequest>(parsed), req.body));
-    }
-
-    void stream_events(Response& res) {
-        if (streams.fetch_add(1) >= kMaxStreams) {
-            --streams;
-            refuse(res, 503, "too many event streams are open");
-            return;
-        }
-        // A new reader gets what the hub still holds, then what follows.
-        auto last = std::make_shared<std::uint64_t>(0);
-        res.set_chunked_content_provider(
-            "text/event-stream",
-            [this, last](std::size_t, httplib::DataSink& sink) {
-                std::vector<PanelEvent> list = events.wait_after(*last, kStreamIdle);
-                if (events.closed())
-                    return false;
-                std::string text = list.empty() ? ": idle\n\n" : "";
-                for (const PanelEvent& e : list) {
-                    text += event_stream_text(events.run(), e);
-                    *last = e.id;
-                }
-                return sink.write(text.data(), text.size());
-            },
-            [this](bool) { --streams; });
-    }
+    void accept();
+    void admit(tcp::socket socket);
+    void shut_down();
 
     HttpAddress address;
     std::string token;
     int bound_port = 0;
     EventHub events;
     WebApi api;
-    httplib::Server server;
-    std::atomic<int> streams{0};
+    std::optional<RequestGuard> guard;
+    net::io_context io;
+    tcp::acceptor acceptor;
+    net::thread_pool workers{kWorkers};
+    net::thread_pool stream_waits{kMaxStreams};
+    // Touched by the I/O thread only.
+    std::list<std::weak_ptr<Session>> sessions;
+    int streams = 0;
+    bool shutting_down = false;
+
     std::mutex stop_mutex;
     std::condition_variable stop_changed;
     bool stopping = false;
-    bool listening = false; // run() is in the library's accept loop or about to enter it
-    bool stop_sent = false;
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> keep_running;
 };
 
-WebServer::WebServer(BoardControl& board, std::filesystem::path picture_dir, HttpAddress address)
-    : impl_(std::make_unique<Impl>(board, std::move(picture_dir), std::move(address))) {}
+// One connection: requests framed by its reader, answered in order; runs on
+// the I/O thread, a request that needs the board on a worker.
+class WebServer::Impl::Session : public std::enable_shared_from_this<Session> {
+  public:
+    enum class State : std::uint8_t { Waiting, Busy, Streaming, Closed };
+
+    Session(Impl& server, tcp::socket socket, std::string peer, std::string local)
+        : server_(server), stream_(std::move(socket)), peer_(std::move(peer)),
+          reader_([&server](const RequestHead& h) { return server.guard->check(h); },
+                  std::move(local)) {}
+
+    const std::string& peer() const { return peer_; }
+    State state() const { return state_; }
+    Clock::time_point since() const { return since_; }
+
+    void start() { wait_for_request(); }
+
+    void close() {
+        if (state_ == State::Closed)
+            return;
+        if (state_ == State::Streaming)
+            --server_.streams;
+        state_ = State::Closed;
+        boost::beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+        stream_.close();
+    }
+
+  private:
+    void wait_for_request() {
+        if (server_.shutting_down)
+            return close();
+        state_ = State::Waiting;
+        since_ = Clock::now();
+        body_timed_ = false;
+        stream_.expires_after(kHeadDeadline);
+        step();
+    }
+
+    void step() {
+        RequestReader::Step s = reader_.next();
+        switch (s.kind) {
+        case RequestReader::Step::Kind::More:
+            if (std::optional<std::uint64_t> length = reader_.body_under_way();
+                length && !body_timed_) {
+                body_timed_ = true;
+                stream_.expires_after(kHeadDeadline +
+                                      std::chrono::seconds(*length / kBodyBytesPerSecond));
+            }
+            return read();
+        case RequestReader::Step::Kind::Continue:
+            return write(std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n"),
+                         [self = shared_from_this()] { self->step(); });
+        case RequestReader::Step::Kind::Answer:
+            state_ = State::Busy;
+            return answer(s.answer, s.head.method == "HEAD", s.close);
+        case RequestReader::Step::Kind::Request:
+            state_ = State::Busy;
+            return serve(std::move(s));
+        }
+    }
+
+    void read() {
+        stream_.async_read_some(
+            net::buffer(buffer_),
+            [self = shared_from_this()](boost::beast::error_code ec, std::size_t n) {
+                if (ec)
+                    return self->close();
+                self->reader_.add(std::string_view(self->buffer_.data(), n));
+                self->step();
+            });
+    }
+
+    template <typename Then> void write(std::shared_ptr<std::string> text, Then then) {
+        stream_.expires_after(kWriteDeadline);
+        net::async_write(
+            stream_, net::buffer(*text),
+            [self = shared_from_this(), text, then](boost::beast::error_code ec, std::size_t) {
+                if (ec)
+                    return self->close();
+                then();
+            });
+    }
+
+    void answer(const ApiResponse& a, bool head_only, bool close_after) {
+        const bool closing = close_after || server_.shutting_down;
+        write(std::make_shared<std::string>(answer_text(a, head_only, closing)),
+              [self = shared_from_this(), closing] {
+                  if (closing)
+                      self->linger();
+                  else
+                      self->wait_for_request();
+              });
+    }
+
+    // What the client still sends after a closing answer is dropped.
+    void linger() {
+        boost::beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.expires_after(kLinger);
+        drop();
+    }
+
+    void drop() {
+        stream_.async_read_some(
+            net::buffer(buffer_),
+            [self = shared_from_this()](boost::beast::error_code ec, std::size_t) {
+                if (ec)
+                    return self->close();
+                self->drop();
+            });
+    }
+
+    void serve(RequestReader::Step s) {
+        const bool head_only = s.head.method == "HEAD";
+        auto parsed = parse_request(s.head.method, s.head.target, s.body);
+        if (const ApiError* e = std::get_if<ApiError>(&parsed))
+            return answer(error_response(*e), head_only, s.close);
+        auto request = std::make_shared<ApiRequest>(std::get<ApiRequest>(parsed));
+        if (request->endpoint == Endpoint::Events)
+            return open_stream();
+        auto body = std::make_shared<std::string>(std::move(s.body));
+        // The worker keeps the I/O loop running until its answer is written.
+        net::post(server_.workers, [self = shared_from_this(), request, body, head_only,
+                                    close_after = s.close,
+                                    work = net::make_work_guard(server_.io)] {
+            auto a = std::make_shared<ApiResponse>(self->server_.api.handle(*request, *body));
+            net::post(self->server_.io, [self, a, head_only, close_after, work] {
+                if (self->state_ != State::Closed)
+                    self->answer(*a, head_only, close_after);
+            });
+        });
+    }
+
+    void open_stream() {
+        if (server_.streams >= kMaxStreams)
+            return answer(error_response({503, "too many event streams are open (at most " +
+                                                   std::to_string(kMaxStreams) + ")"}),
+                          false, false);
+        ++server_.streams;
+        state_ = State::Streaming;
+        // A new stream replays what the server still holds but the progress
+        // and verdicts of uploads before it, which a new tab would take for
+        // its own.
+        replayed_until_ = server_.events.last_id();
+        std::string head = "HTTP/1.1 200 OK\r\n";
+        head += fixed_headers();
+        head += "Content-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n";
+        write(std::make_shared<std::string>(std::move(head)),
+              [self = shared_from_this()] { self->wait_for_events(); });
+    }
+
+    void wait_for_events() {
+        net::post(server_.stream_waits, [self = shared_from_this()] {
+            auto list = std::make_shared<std::vector<PanelEvent>>(
+                self->server_.events.wait_after(self->last_event_, kStreamIdle));
+            net::post(self->server_.io, [self, list] { self->send_events(*list); });
+        });
+    }
+
+    void send_events(const std::vector<PanelEvent>& list) {
+        if (state_ != State::Streaming || server_.events.closed())
+            return close();
+        std::string text;
+        for (const PanelEvent& e : list) {
+            last_event_ = e.id;
+            if (e.id <= replayed_until_ && (e.type == "progress" || e.type == "verdict"))
+                continue;
+            text += event_stream_text(server_.events.run(), e);
+        }
+        if (list.empty())
+            text = ": idle\n\n";
+        if (text.empty())
+            return wait_for_events();
+        write(std::make_shared<std::string>(chunk(text)),
+              [self = shared_from_this()] { self->wait_for_events(); });
+    }
+
+    Impl& server_;
+    boost::beast::tcp_stream stream_;
+    std::string peer_;
+    RequestReader reader_;
+    std::array<char, 16 * 1024> buffer_{};
+    State state_ = State::Waiting;
+    Clock::time_point since_ = Clock::now();
+    bool body_timed_ = false;
+    std::uint64_t last_event_ = 0;
+    std::uint64_t replayed_until_ = 0;
+};
+
+void WebServer::Impl::accept() {
+    acceptor.async_accept([this](boost::beast::error_code ec, tcp::socket socket) {
+        if (!acceptor.is_open())
+            return;
+        if (!ec) {
+            admit(std::move(socket));
+            return accept();
+        }
+        // Out of file descriptors, say: try again shortly instead of spinning.
+        auto timer = std::make_shared<net::steady_timer>(io, std::chrono::milliseconds(100));
+        timer->async_wait([this, timer](boost::beast::error_code) {
+            if (acceptor.is_open())
+                accept();
+        });
+    });
+}
+
+void WebServer::Impl::admit(tcp::socket socket) {
+    boost::beast::error_code ec;
+    const tcp::endpoint peer = socket.remote_endpoint(ec);
+    const tcp::endpoint local = socket.local_endpoint(ec);
+    if (ec)
+        return;
+    const std::string from = unmapped(peer.address().to_string());
+    std::size_t total = 0;
+    std::size_t same = 0;
+    std::shared_ptr<Session> oldest_waiting;
+    std::shared_ptr<Session> oldest_waiting_here;
+    for (auto at = sessions.begin(); at != sessions.end();) {
+        std::shared_ptr<Session> s = at->lock();
+        if (!s || s->state() == Session::State::Closed) {
+            at = sessions.erase(at);
+            continue;
+        }
+        ++total;
+        const bool here = s->peer() == from;
+        same += here ? 1 : 0;
+        if (s->state() == Session::State::Waiting) {
+            if (!oldest_waiting || s->since() < oldest_waiting->since())
+                oldest_waiting = s;
+            if (here && (!oldest_waiting_here || s->since() < oldest_waiting_here->since()))
+                oldest_waiting_here = s;
+        }
+        ++at;
+    }
+    std::shared_ptr<Session> evicted = same >= kMaxPerAddress     ? oldest_waiting_here
+                                       : total >= kMaxConnections ? oldest_waiting
+                                                                  : nullptr;
+    if ((same >= kMaxPerAddress || total >= kMaxConnections) && !evicted)
+        return; // every connection is busy: the new one is closed
+    if (evicted)
+        evicted->close();
+    socket.set_option(tcp::no_delay(true), ec);
+    auto session =
+        std::make_shared<Session>(*this, std::move(socket), from, local.address().to_string());
+    sessions.push_back(session);
+    session->start();
+}
+
+void WebServer::Impl::shut_down() {
+    shutting_down = true;
+    boost::beast::error_code ec;
+    acceptor.close(ec);
+    for (const std::weak_ptr<Session>& w : sessions) {
+        if (std::shared_ptr<Session> s = w.lock(); s && s->state() != Session::State::Busy)
+            s->close();
+    }
+}
+
+WebServer::WebServer(PanelBoard board, BoardOpener reopen, HttpAddress address,
+                     std::function<void(const std::string&)> notice)
+    : impl_(std::make_unique<Impl>(board, std::move(reopen), std::move(address),
+                                   std::move(notice))) {}
 
 WebServer::~WebServer() {
     stop();
+    impl_->workers.join();
+    impl_->stream_waits.join();
 }
 
 void WebServer::bind() {
-    const HttpAddress& a = impl_->address;
-    int port = a.port;
-    bool bound = port == 0 ? (port = impl_->server.bind_to_any_port(a.host)) > 0
-                           : impl_->server.bind_to_port(a.host, port);
-    if (!bound)
-        throw DeviceError("cannot listen on " + a.text);
-    impl_->bound_port = port;
+    Impl& i = *impl_;
+    const HttpAddress& a = i.address;
+    boost::beast::error_code ec;
+    tcp::resolver resolver(i.io);
+    const auto found =
+        resolver.resolve(a.host, std::to_string(a.port),
+                         tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+    if (ec || found.empty())
+        throw DeviceError("cannot listen on " + a.text + ": " +
+                          (ec ? ec.message() : std::string("no such address")));
+    const tcp::endpoint where = found.begin()->endpoint();
+    i.acceptor.open(where.protocol(), ec);
+    // A restarted panel may take its port while old connections linger; it
+    // never shares the port with a listener that runs.
+    if (!ec)
+        i.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec && where.address().is_v6() && where.address().is_unspecified())
+        i.acceptor.set_option(net::ip::v6_only(false), ec);
+    if (!ec)
+        i.acceptor.bind(where, ec);
+    if (!ec)
+        i.acceptor.listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        i.acceptor.close();
+        throw DeviceError("cannot listen on " + a.text + ": " + ec.message());
+    }
+    i.bound_port = i.acceptor.local_endpoint().port();
+    i.guard.emplace(GuardConfig{a.text, a.host, i.bound_port, i.token},
+                    [&i] { return i.api.uploading(); });
 }
 
 int WebServer::port() const {
@@ -367,6 +440,40 @@ std::string WebServer::url() const {
     return url;
 }
 
+std::vector<std::string> WebServer::urls() const {
+    const std::string& host = impl_->address.host;
+    const bool any4 = host == "0.0.0.0";
+    const bool any6 = host == "::";
+    if (!any4 && !any6)
+        return {url()};
+    std::vector<std::string> out;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return {url()};
+    for (const ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+        if (i->ifa_addr == nullptr || (i->ifa_flags & IFF_UP) == 0)
+            continue;
+        const int family = i->ifa_addr->sa_family;
+        if (family != AF_INET && !(any6 && family == AF_INET6))
+            continue;
+        char name[NI_MAXHOST];
+        const socklen_t size = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+        if (getnameinfo(i->ifa_addr, size, name, sizeof name, nullptr, 0, NI_NUMERICHOST) != 0)
+            continue;
+        // A link-local IPv6 address needs its interface named; the browser
+        // takes none in an address.
+        if (std::string_view(name).find('%') != std::string_view::npos)
+            continue;
+        std::string u = "http://" + host_port(name, impl_->bound_port) + "/";
+        if (!impl_->token.empty())
+            u += "#token=" + impl_->token;
+        if (std::find(out.begin(), out.end(), u) == out.end())
+            out.push_back(u);
+    }
+    freeifaddrs(list);
+    return out.empty() ? std::vector<std::string>{url()} : out;
+}
+
 const std::string& WebServer::token() const {
     return impl_->token;
 }
@@ -377,7 +484,7 @@ void WebServer::run() {
         std::lock_guard lock(i.stop_mutex);
         if (i.stopping)
             return;
-        i.listening = true;
+        i.keep_running.emplace(net::make_work_guard(i.io));
     }
     std::thread lines([&i] {
         std::unique_lock lock(i.stop_mutex);
@@ -387,11 +494,8 @@ void WebServer::run() {
             lock.lock();
         }
     });
-    i.server.listen_after_bind();
-    {
-        std::lock_guard lock(i.stop_mutex);
-        i.listening = false;
-    }
+    i.accept();
+    i.io.run();
     stop();
     lines.join();
 }
@@ -400,27 +504,20 @@ void WebServer::stop() {
     Impl& i = *impl_;
     i.api.abandon_uploads();
     i.events.close();
-    std::unique_lock lock(i.stop_mutex);
+    std::lock_guard lock(i.stop_mutex);
+    if (i.stopping)
+        return;
     i.stopping = true;
     i.stop_changed.notify_all();
-    // The library's stop() does nothing before its accept loop runs, so it
-    // is sent once the loop is seen running.
-    while (i.listening && !i.stop_sent) {
-        if (i.server.is_running()) {
-            i.server.stop();
-            i.stop_sent = true;
-        } else {
-            i.stop_changed.wait_for(lock, std::chrono::milliseconds(1));
-        }
-    }
+    net::post(i.io, [&i] { i.shut_down(); });
+    i.keep_running.reset();
 }
 
 bool WebServer::uploading() const {
     return impl_->api.uploading();
 }
 
-void serve_panel(BoardControl& board, const std::filesystem::path& picture_dir,
-                 const HttpAddress& http) {
+void serve_panel(PanelBoard board, BoardOpener reopen, const HttpAddress& http) {
     // The signals are taken by one thread, which stops the server; the
     // board's connection then ends as after any subcommand.
     sigset_t signals;
@@ -429,14 +526,17 @@ void serve_panel(BoardControl& board, const std::filesystem::path& picture_dir,
         sigaddset(&signals, s);
     sigset_t previous;
     pthread_sigmask(SIG_BLOCK, &signals, &previous);
-    WebServer server(board, picture_dir, http);
+    auto say = [](const std::string& line) {
+        std::printf("c812ctl serve: %s\n", line.c_str());
+        std::fflush(stdout);
+    };
+    WebServer server(board, std::move(reopen), http, say);
     server.bind();
-    std::printf("c812ctl serve: the panel is at %s\n", server.url().c_str());
+    for (const std::string& u : server.urls())
+        say("the panel is at " + u);
     if (!server.token().empty())
-        std::printf("c812ctl serve: every API request needs \"Authorization: Bearer %s\"\n",
-                    server.token().c_str());
-    std::printf("c812ctl serve: Ctrl-C ends it\n");
-    std::fflush(stdout);
+        say("every API request needs \"Authorization: Bearer " + server.token() + "\"");
+    say("Ctrl-C ends it");
     std::atomic<bool> served{false};
     // Signals are taken until serving has ended: one left pending would end
     // the process with the board's connection still open.
@@ -447,10 +547,8 @@ void serve_panel(BoardControl& board, const std::filesystem::path& picture_dir,
             if (sigtimedwait(&signals, nullptr, &wait) <= 0)
                 continue;
             if (!told && server.uploading()) {
-                std::printf("c812ctl serve: the upload is abandoned; the board gives it up "
-                            "within %d s\n",
-                            link::kUploadIdleLimitMs / 1000);
-                std::fflush(stdout);
+                say("the upload is abandoned; the board gives it up within " +
+                    std::to_string(link::kUploadIdleLimitMs / 1000) + " s");
                 told = true;
             }
             server.stop();

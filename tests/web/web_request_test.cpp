@@ -63,7 +63,51 @@ const Refusal kRefusals[] = {
     {"POST", "/api/status", "{}", 405, "only GET"},
     {"PUT", "/api/upload", "", 404, "no such endpoint"},
     {"POST", "/api/settings/brightness-r", R"({"value": 1})", 405, "POST"},
+    // Numbers are taken as sent: never wrapped, a fraction only where it fits.
+    {"PUT", "/api/settings/brightness-r", R"({"value": 18446744073709551606})", 400,
+     "brightness-r: 18446744073709551606 is out of range (-2048..2047)"},
+    {"PUT", "/api/settings/brightness-r", R"({"value": 9.99e22})", 400, "is out of range"},
+    {"PUT", "/api/settings/brightness-r", R"({"value": -9223372036854775809})", 400,
+     "is out of range"},
+    {"PUT", "/api/settings/brightness-r", R"({"value": 1.5})", 400, "is not a whole number"},
+    {"PUT", "/api/settings/timing-rate", R"({"value": 59.944, "output": 2})", 400,
+     "timing-rate: 59.944 has more than two decimals (0..655.35 Hz)"},
+    {"PUT", "/api/settings/brightness-r", R"({"value": 1, "channel": 18446744073709551615})", 400,
+     "channel: 18446744073709551615 is not in 0..1"},
+    {"PUT", "/api/settings/brightness-r", R"({"value": 1, "channel": -1})", 400, "0..1"},
+    {"POST", "/api/actions/fade-to-ch2", R"({"argument": "abc"})", 400,
+     "fade-to-ch2: 'abc' is not a number (0..64)"},
+    {"POST", "/api/actions/fade-to-ch2", R"({"argument": 999})", 400,
+     "fade-to-ch2: '999' is out of range (0..64)"},
+    // A key given twice would leave one of its values unseen.
+    {"PUT", "/api/settings/brightness-r", R"({"value":3,"channel":1,"channel":0})", 400,
+     "'channel' more than once"},
+    {"PUT", "/api/settings/brightness-r", R"({"value":3,"value":4})", 400,
+     "'value' more than once"},
+    {"POST", "/api/board/reconnect", R"({"now": true})", 400, "unknown field"},
+    {"POST", "/api/board/other", "{}", 404, "no such endpoint"},
+    {"GET", "/api/board/reconnect", "", 405, "only POST"},
 };
+
+TEST(WebRequest, EveryMethodRefusalNamesTheMethodsThePathTakes) {
+    struct Case {
+        const char* method;
+        const char* target;
+        const char* allow;
+    };
+    const Case cases[] = {
+        {"POST", "/api/status", "GET, HEAD"},
+        {"GET", "/api/upload/table", "POST"},
+        {"POST", "/api/settings/hue", "GET, HEAD, PUT"},
+        {"DELETE", "/api/board/reconnect", "POST"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.target);
+        auto parsed = parse_request(c.method, c.target, "");
+        ASSERT_EQ(std::get<ApiError>(parsed).status, 405);
+        EXPECT_EQ(std::get<ApiError>(parsed).allow, c.allow);
+    }
+}
 
 TEST(WebRequest, RefusedRequestsSayWhyWithTheirStatus) {
     for (const Refusal& r : kRefusals) {
@@ -95,6 +139,10 @@ TEST(WebRequest, ValuesComeInTheToolsUnitsAndNames) {
         {"upside-down", R"({"value": "off", "channel": 1})", 0, {1, 1}},
         {"layout", R"({"value": "sbs"})", 3, {0, 1}},
         {"timing-hsync", R"({"value": 44, "output": 2})", 44, {0, 2}},
+        // A whole number written with an exponent is that number.
+        {"brightness-r", R"({"value": 1e2})", 100, {0, 1}},
+        {"timing-rate", R"({"value": 59.94})", 5994, {0, 1}},
+        {"timing-rate", R"({"value": 59.9})", 5990, {0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.body);
@@ -115,6 +163,9 @@ TEST(WebRequest, AFormatIsKeptAsGivenForTheBoardsTable) {
     const ApiRequest& r = std::get<ApiRequest>(parsed);
     EXPECT_EQ(r.format, "1280x720p60");
     EXPECT_EQ(r.selection.output, 2);
+    // An integer is a row: names used twice are told apart so.
+    auto row = parse_request("PUT", "/api/settings/output-format", R"({"value": 4})");
+    EXPECT_EQ(std::get<ApiRequest>(row).format, "4");
 }
 
 TEST(WebRequest, EveryEndpointIsReached) {

@@ -9,11 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -64,30 +69,65 @@ int raw_status(int port, const std::string& request) {
     return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(answer.substr(9, 3)) : -1;
 }
 
-// Every answer on one connection to the bytes sent, in one write or in two,
-// read until the server closes the connection.
-std::vector<int> statuses_of(int port, const std::vector<std::string>& writes) {
+// Everything the server answers on one connection to the bytes sent (each
+// write after the answers so far began, when there are several), read until
+// it closes the connection; half_close: the client's side is shut after the
+// writes.
+std::string answers_to(int port, const std::vector<std::string>& writes, bool half_close = false) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<std::uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    std::vector<int> statuses;
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         close(fd);
-        return statuses;
+        return {};
     }
     for (const std::string& w : writes)
         (void)!write(fd, w.data(), w.size());
+    if (half_close)
+        shutdown(fd, SHUT_WR);
     std::string answer;
     char buffer[4096];
     for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
         answer.append(buffer, static_cast<std::size_t>(n));
     close(fd);
+    return answer;
+}
+
+std::vector<int> statuses_in(const std::string& answer) {
+    std::vector<int> statuses;
     for (std::size_t at = answer.find("HTTP/1.1 "); at != std::string::npos;
          at = answer.find("HTTP/1.1 ", at + 1))
         statuses.push_back(std::stoi(answer.substr(at + 9, 3)));
     return statuses;
+}
+
+std::vector<int> statuses_of(int port, const std::vector<std::string>& writes,
+                             bool half_close = false) {
+    return statuses_in(answers_to(port, writes, half_close));
+}
+
+// A PUT of a setting as raw bytes, extra header lines before the body.
+std::string raw_put(int port, const std::string& name, const std::string& body,
+                    const std::string& extra = {}) {
+    return "PUT /api/settings/" + name + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\n" + extra +
+           "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+// Reads the event stream until the event that holds what has come whole;
+// the stream so far.
+std::string stream_until(const Panel& panel, const std::string& what,
+                         const httplib::Headers& headers = {}) {
+    std::string stream;
+    panel.client().Get("/api/events", headers, [&](const char* data, std::size_t n) {
+        stream.append(data, n);
+        const std::size_t at = stream.find(what);
+        return at == std::string::npos || stream.find("\n\n", at) == std::string::npos;
+    });
+    return stream;
 }
 
 class WebServerTest : public ::testing::Test {
@@ -256,22 +296,45 @@ TEST_F(WebServerTest, AnUploadReportsProgressAndTheVerdictOnTheEventStream) {
     httplib::Client c = panel_->client();
     std::ifstream in(C812_MODE_TABLE, std::ios::binary);
     std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A stream opened before the upload follows it. It is open once it
+    // replayed the change made before it.
+    ASSERT_EQ(put(c, "hue", {{"value", 2}})->status, 200);
+    std::string stream;
+    std::promise<void> open;
+    std::thread reader([&] {
+        httplib::Client events = panel_->client();
+        bool told = false;
+        events.Get("/api/events", [&](const char* data, std::size_t n) {
+            stream.append(data, n);
+            if (!told && stream.find(R"("name":"hue")") != std::string::npos) {
+                told = true;
+                open.set_value();
+            }
+            return stream.find("event: verdict") == std::string::npos;
+        });
+    });
+    open.get_future().wait();
     auto r = c.Post("/api/upload/table", table, "application/octet-stream");
     ASSERT_EQ(r->status, 200) << r->body;
     EXPECT_EQ(body_of(r)["installed"], true);
     EXPECT_EQ(body_of(r)["bytes"], table.size());
+    reader.join();
+    EXPECT_NE(stream.find(R"("percent":100)"), std::string::npos) << stream;
+    EXPECT_NE(stream.find(R"("installed":true)"), std::string::npos) << stream;
     EXPECT_EQ(c.Post("/api/upload/table", "", "application/octet-stream")->status, 400);
     EXPECT_EQ(c.Post("/api/upload/table", table, "application/json")->status, 415);
 
-    // The stream starts with what the server still holds: this upload's events.
-    std::string stream;
+    // A stream opened after it does not show that upload's progress or verdict.
+    std::string later;
     httplib::Client events = panel_->client();
+    ASSERT_EQ(put(c, "hue", {{"value", 3}})->status, 200);
     events.Get("/api/events", [&](const char* data, std::size_t n) {
-        stream.append(data, n);
-        return stream.find("event: verdict") == std::string::npos;
+        later.append(data, n);
+        return later.find(R"("name":"hue")") == std::string::npos;
     });
-    EXPECT_NE(stream.find(R"("percent":100)"), std::string::npos) << stream;
-    EXPECT_NE(stream.find(R"("installed":true)"), std::string::npos) << stream;
+    EXPECT_EQ(later.find("event: progress"), std::string::npos) << later;
+    EXPECT_EQ(later.find("event: verdict"), std::string::npos) << later;
+    EXPECT_NE(later.find(R"("time":")"), std::string::npos) << later;
 }
 
 // The first event a new stream of the panel carries: its id, RUN-N.
@@ -342,6 +405,8 @@ TEST_F(WebServerTest, AnOutputsPictureFailsOnlyWhenItsOwnFileCannotBeWritten) {
         {nullptr, 200, 200}, {"panel-snapshot-2.png", 200, 409}, {"panel-snapshot.png", 409, 200}};
     httplib::Client c = panel_->client();
     ASSERT_EQ(put(c, "layout", {{"value", "dual"}})->status, 200);
+    // Both outputs of one size, whatever an earlier test chose.
+    ASSERT_EQ(put(c, "output-format", {{"value", "1920x1080p60"}, {"output", 2}})->status, 200);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.blocked != nullptr ? k.blocked : "nothing blocked");
         const std::filesystem::path blocked =
@@ -466,8 +531,12 @@ TEST_F(WebServerTest, MethodsLengthsAndBodiesAreCheckedBeforeTheBodyIsRead) {
          400},
         {"PUT /api/settings/hue HTTP/1.1\r\n" + head + json + "Content-Length: +5\r\n\r\n", 400},
         {"PUT /api/settings/hue HTTP/1.1\r\n" + head + json +
-             "Content-Length: 99999999999999999999999\r\n\r\n",
+             "Content-Length: 18446744073709551615\r\n\r\n",
          413},
+        // Beyond 64 bits no length is a number a body can have.
+        {"PUT /api/settings/hue HTTP/1.1\r\n" + head + json +
+             "Content-Length: 99999999999999999999999\r\n\r\n",
+         400},
         {"POST /api/actions/recheck-input HTTP/1.1\r\n" + head + json + "\r\n", 411},
         // The guard reads the path as the parser does: this is an upload.
         {"POST /api/%75pload/gpio HTTP/1.1\r\n" + head + json + "Content-Length: 2\r\n\r\n{}", 415},
@@ -529,6 +598,233 @@ TEST_F(WebServerTest, ARefusedRequestsBodyIsNeverTakenForARequest) {
     }
 }
 
+TEST_F(WebServerTest, PipelinedRequestsAreAnsweredInOrderAndEachApplied) {
+    const int port = panel_->port();
+    const std::string get =
+        "GET /api/settings/brightness-r HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+        "\r\n";
+    httplib::Client c = panel_->client();
+    EXPECT_EQ(statuses_of(port, {raw_put(port, "brightness-r", R"({"value": 33})") +
+                                 raw_put(port, "brightness-r", R"({"value": 44})",
+                                         "Connection: close\r\n")}),
+              (std::vector<int>{200, 200}));
+    EXPECT_EQ(body_of(c.Get("/api/settings/brightness-r"))["value"], 44);
+    // A refusal without a body keeps the connection for the next request.
+    const std::string answers =
+        answers_to(port, {"GET /api/nothing HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                          "\r\n\r\n" + get + "Connection: close\r\n\r\n"});
+    EXPECT_EQ(statuses_in(answers), (std::vector<int>{404, 200})) << answers;
+    EXPECT_NE(answers.find(R"("value":44)"), std::string::npos) << answers;
+    // A client that shuts its side after the request still gets its answer.
+    EXPECT_EQ(statuses_of(port, {raw_put(port, "brightness-r", R"({"value": 45})")}, true),
+              (std::vector<int>{200}));
+    EXPECT_EQ(body_of(c.Get("/api/settings/brightness-r"))["value"], 45);
+    ASSERT_EQ(put(c, "brightness-r", {{"value", 0}})->status, 200);
+}
+
+TEST_F(WebServerTest, HeadsThatCouldMeanTwoThingsAreRefused) {
+    const int port = panel_->port();
+    const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+    const std::string own = "Origin: http://127.0.0.1:" + std::to_string(port) + "\r\n";
+    std::string many_fields;
+    for (int i = 0; i <= 100; ++i)
+        many_fields += "X-Field-" + std::to_string(i) + ": 1\r\n";
+    struct Case {
+        std::string request;
+        int status;
+        std::string part; // of the answer
+    };
+    const Case cases[] = {
+        {"GET /api/status HTTP/1.1\r\n" + host + "Host: elsewhere.example\r\n\r\n", 400,
+         "more than one Host header"},
+        {raw_put(port, "hue", R"({"value": 7})", own + "Origin: http://elsewhere.example\r\n"), 400,
+         "more than one Origin header"},
+        {"PUT /api/settings/hue HTTP/1.1\r\n" + host +
+             "Content-Type: application/json\r\nContent-Length: 11\r\nContent-Length: 0\r\n\r\n"
+             R"({"value":7})",
+         400, "error"},
+        {"PUT /api/settings/hue HTTP/1.1\r\n" + host +
+             "Content-Type: application/json\r\nContent-Length: 11\r\nContent-Length: 11\r\n\r\n"
+             R"({"value":7})",
+         400, "more than one Content-Length header"},
+        {"GET /api/status HTTP/1.1\r\n" + host + "Authorization: Bearer a\r\n" +
+             "Authorization: Bearer b\r\n\r\n",
+         400, "more than one Authorization header"},
+        {"GET /api/status HTTP/1.1\r\n" + host + many_fields + "\r\n", 431, "100 header fields"},
+        {"GET /api/status HTTP/1.1\r\n" + host + "X-Long: " + std::string(17 * 1024, 'a') +
+             "\r\n\r\n",
+         431, "16384 bytes"},
+        {"BREW /api/status HTTP/1.1\r\n" + host + "\r\n", 405, "Allow: GET, HEAD, PUT, POST\r\n"},
+        {"POST /api/status HTTP/1.1\r\n" + host +
+             "Content-Type: application/json\r\nContent-Length: 0\r\n\r\n",
+         405, "Allow: GET, HEAD\r\n"},
+        {"PUT /index.html HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", 405,
+         "Allow: GET, HEAD\r\n"},
+        {raw_put(port, "hue", R"({"value":7,"value":8})"), 400, "'value' more than once"},
+    };
+    httplib::Client c = panel_->client();
+    ASSERT_EQ(put(c, "hue", {{"value", 0}})->status, 200);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.request.substr(0, 200));
+        // The connection ends with the answer, refused or not.
+        std::string request = k.request;
+        request.insert(request.find("\r\n") + 2, "Connection: close\r\n");
+        const std::string answer = answers_to(port, {request});
+        EXPECT_EQ(statuses_in(answer), std::vector<int>{k.status}) << answer.substr(0, 500);
+        EXPECT_NE(answer.find(k.part), std::string::npos) << answer.substr(0, 500);
+    }
+    EXPECT_EQ(body_of(c.Get("/api/settings/hue"))["value"], 0);
+}
+
+// The data of every whole event of that type on the stream, in order.
+std::vector<json> events_of(const std::string& stream, const std::string& type) {
+    std::vector<json> out;
+    const std::string head = "event: " + type + "\ndata: ";
+    for (std::size_t at = stream.find(head); at != std::string::npos;
+         at = stream.find(head, at + 1)) {
+        const std::size_t from = at + head.size();
+        const std::size_t to = stream.find('\n', from);
+        if (to != std::string::npos)
+            out.push_back(json::parse(stream.substr(from, to - from)));
+    }
+    return out;
+}
+
+TEST_F(WebServerTest, AChangeSendsEveryTabWhatItMovedAsTheBoardReadsItBack) {
+    httplib::Client c = panel_->client();
+    ASSERT_EQ(put(c, "layout", {{"value", "single"}})->status, 200);
+    ASSERT_EQ(put(c, "layout", {{"value", "sbs"}, {"channel", 0}})->status, 200);
+    auto listing = c.Get("/api/settings?channel=0");
+    ASSERT_EQ(listing->status, 200);
+    json width;
+    const json all = body_of(listing);
+    for (const json& g : all["groups"])
+        for (const json& e : g["settings"])
+            if (e["name"] == "window-width")
+                width = e["value"];
+    EXPECT_EQ(width, 1280);
+    auto format = put(c, "output-format", {{"value", "1280x720p60"}, {"output", 2}});
+    ASSERT_EQ(format->status, 200) << format->body;
+    // The stream replays what came before it, up to the marker's change.
+    ASSERT_EQ(put(c, "hue", {{"value", 9}})->status, 200);
+    const std::string stream = stream_until(*panel_, R"("settings":{"hue":9})");
+    const std::vector<json> changed = events_of(stream, "changed");
+    ASSERT_GE(changed.size(), 4u) << stream;
+    // The layout's, one for each channel, then the format's, then the marker's.
+    const json& layout0 = changed[changed.size() - 4];
+    const json& layout1 = changed[changed.size() - 3];
+    const json& timing = changed[changed.size() - 2];
+    EXPECT_EQ(layout0["channel"], 0);
+    EXPECT_EQ(layout0["settings"]["window-width"], 1280) << layout0;
+    EXPECT_EQ(layout0["settings"]["layout"], "sbs") << layout0;
+    EXPECT_EQ(layout0["status"]["layout"], "sbs") << layout0;
+    EXPECT_EQ(layout0["pictures"], true);
+    EXPECT_TRUE(layout0["time"].is_string());
+    EXPECT_EQ(layout1["channel"], 1);
+    EXPECT_TRUE(layout1["settings"].contains("crop-width")) << layout1;
+    EXPECT_EQ(timing["output"], 2);
+    EXPECT_EQ(timing["settings"]["timing-hactive"], 1280) << timing;
+    EXPECT_EQ(timing["settings"]["output-format"]["name"], "1280x720p60") << timing;
+    EXPECT_EQ(timing["status"]["outputs"][1]["hactive"], 1280) << timing;
+    EXPECT_TRUE(changed.back()["status"].is_null());
+    ASSERT_EQ(put(c, "layout", {{"value", "single"}})->status, 200);
+    ASSERT_EQ(put(c, "hue", {{"value", 0}})->status, 200);
+    ASSERT_EQ(put(c, "output-format", {{"value", "1920x1080p60"}, {"output", 2}})->status, 200);
+}
+
+TEST_F(WebServerTest, AWriteOnlySettingShowsWhatWasSentAndEveryEntryItsGroup) {
+    httplib::Client c = panel_->client();
+    auto entry = [&](const std::string& name, int channel) {
+        json j = body_of(c.Get(("/api/settings?channel=" + std::to_string(channel)).c_str()));
+        for (const json& g : j["groups"])
+            for (const json& e : g["settings"])
+                if (e["name"] == name)
+                    return std::pair{g["name"], e};
+        return std::pair{json(), json()};
+    };
+    const auto [group, freeze] = entry("freeze", 1);
+    ASSERT_EQ(freeze["readable"], false) << freeze;
+    EXPECT_EQ(freeze["group"], group);
+    auto on = put(c, "freeze", {{"value", "on"}, {"channel", 1}});
+    ASSERT_EQ(on->status, 200);
+    EXPECT_EQ(entry("freeze", 1).second["sent"], body_of(on)["value"]);
+    EXPECT_TRUE(entry("freeze", 0).second["sent"].is_null());
+    auto off = put(c, "freeze", {{"value", "off"}, {"channel", 1}});
+    ASSERT_EQ(off->status, 200);
+    EXPECT_NE(body_of(off)["value"], body_of(on)["value"]);
+    EXPECT_EQ(entry("freeze", 1).second["sent"], body_of(off)["value"]);
+    EXPECT_EQ(entry("timing-rate", 0).second["step"], 0.01);
+    EXPECT_FALSE(entry("hue", 0).second.contains("step"));
+}
+
+TEST(WebServerBoard, AKilledBoardIsLostWithItsSignalAndAReconnectBringsItBack) {
+    Panel panel;
+    httplib::Client c = panel.client();
+    ASSERT_EQ(kill(panel.board_pid(), SIGKILL), 0);
+    // The server notices on its own and says so on the stream.
+    const std::string stream = stream_until(panel, R"("state":"lost")");
+    EXPECT_NE(stream.find("signal 9"), std::string::npos) << stream;
+    auto status = c.Get("/api/status");
+    ASSERT_EQ(status->status, 200);
+    EXPECT_EQ(body_of(status)["board"], "lost");
+    EXPECT_EQ(body_of(status)["reason"], "the simulated board ended by signal 9 (Killed)");
+    EXPECT_FALSE(body_of(status).contains("firmware"));
+    auto refused = put(c, "hue", {{"value", 1}});
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_EQ(body_of(refused)["board"], "lost");
+    EXPECT_EQ(body_of(refused)["error"],
+              "the board is lost: the simulated board ended by signal 9 (Killed)");
+    auto back = c.Post("/api/board/reconnect", "", "application/json");
+    ASSERT_EQ(back->status, 200) << back->body;
+    EXPECT_EQ(body_of(back)["board"], "ok");
+    auto again = c.Get("/api/status");
+    ASSERT_EQ(again->status, 200);
+    EXPECT_EQ(body_of(again)["board"], "ok");
+    EXPECT_TRUE(body_of(again)["firmware"].is_string());
+    EXPECT_EQ(put(c, "hue", {{"value", 1}})->status, 200);
+    EXPECT_NE(stream_until(panel, R"("state":"ok")").find("event: board"), std::string::npos);
+}
+
+TEST(WebServerBoard, AStreamPastTheBoundIsRefusedWithAJsonAnswer) {
+    Panel panel;
+    const std::string request =
+        "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(panel.port()) + "\r\n\r\n";
+    std::vector<int> open;
+    for (int i = 0; i < 8; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(panel.port()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        (void)!write(fd, request.data(), request.size());
+        char head[512];
+        ASSERT_GT(read(fd, head, sizeof head), 0); // the stream's head: it is open
+        open.push_back(fd);
+    }
+    auto ninth = panel.client().Get("/api/events");
+    ASSERT_TRUE(ninth);
+    EXPECT_EQ(ninth->status, 503);
+    EXPECT_EQ(ninth->get_header_value("Content-Type"), "application/json");
+    EXPECT_EQ(body_of(ninth)["error"], "too many event streams are open (at most 8)");
+    for (int fd : open)
+        close(fd);
+}
+
+TEST(WebServerAddress, ASecondServerOnAServedPortIsRefusedAndTheToolExitsWith5) {
+    Panel panel;
+    WebServer second(
+        {&panel.board(), {}}, {},
+        HttpAddress{"127.0.0.1", panel.port(), "127.0.0.1:" + std::to_string(panel.port())});
+    EXPECT_THROW(second.bind(), DeviceError);
+    const std::string command = std::string(C812CTL_BINARY) +
+                                " --sim serve --http 127.0.0.1:" + std::to_string(panel.port()) +
+                                " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
+}
+
 TEST(WebServerToken, AwayFromLoopbackEveryApiRequestNeedsTheToken) {
     Panel panel("0.0.0.0");
     const std::string& token = panel.server().token();
@@ -544,6 +840,15 @@ TEST(WebServerToken, AwayFromLoopbackEveryApiRequestNeedsTheToken) {
     EXPECT_EQ(put(c, "hue", {{"value", 1}})->status, 401);
     const httplib::Headers auth = {{"Authorization", "Bearer " + token}};
     EXPECT_EQ(c.Get("/api/status", auth)->status, 200);
+    // The scheme's name is compared without case.
+    EXPECT_EQ(c.Get("/api/status", {{"Authorization", "bearer " + token}})->status, 200);
+    // Every address of the machine is offered, each with the token.
+    const std::vector<std::string> urls = panel.server().urls();
+    EXPECT_NE(std::find(urls.begin(), urls.end(),
+                        "http://127.0.0.1:" + std::to_string(panel.port()) + "/#token=" + token),
+              urls.end());
+    for (const std::string& u : urls)
+        EXPECT_EQ(u.find("0.0.0.0"), std::string::npos) << u;
     EXPECT_EQ(put(c, "hue", {{"value", 1}}, auth)->status, 200);
     httplib::Headers elsewhere = auth;
     elsewhere.emplace("Origin", "http://elsewhere.example");
@@ -595,7 +900,7 @@ TEST(WebServerStop, AStopRightAfterTheStartEndsTheServer) {
     Panel panel;
     panel.stop();
     for (int i = 0; i < 20; ++i) {
-        WebServer server(panel.board(), {}, HttpAddress{"127.0.0.1", 0, "127.0.0.1:0"});
+        WebServer server({&panel.board(), {}}, {}, HttpAddress{"127.0.0.1", 0, "127.0.0.1:0"});
         server.bind();
         std::thread serving([&] { server.run(); });
         server.stop();
