@@ -32,7 +32,7 @@ fail() {
 listing=$(dpkg-deb -c "$deb")
 for f in usr/bin/c812ctl usr/share/man/man1/c812ctl.1.gz \
     usr/share/bash-completion/completions/c812ctl usr/share/doc/c812ctl/copyright \
-    usr/share/doc/c812ctl/host-tool.md usr/share/doc/c812ctl/web-panel.md; do
+    usr/share/doc/c812ctl/README.md usr/share/doc/c812ctl/docs/host-tool.md; do
     grep -q " \./$f\$" <<<"$listing" || fail "$deb lacks /$f"
 done
 lintian --fail-on error "$deb"
