@@ -20,6 +20,8 @@ packages=(
     # the fuzz harnesses (scripts/fuzz.sh): the fuzz preset's clang++-14 and
     # the libFuzzer and sanitizer runtimes of that same version
     clang-14 libclang-rt-14-dev
+    # the formatting check of CI (scripts/check-format.sh): one fixed version
+    clang-format-14
     # manual pages: the tests format them with groff, man -l shows them
     groff-base man-db
     # the packages and their checks (scripts/package.sh)

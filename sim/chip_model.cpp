@@ -22,7 +22,7 @@ ChipModel::ChipModel(Clock& clock, const std::array<Signal, kInputPorts>& inputs
     active_area_.attach(routes_);
     further_inputs_.attach(routes_);
     memory_port_.attach(routes_);
-    frame_capture_.attach(routes_, memory_port_);
+    frame_capture_.attach(routes_);
     gpio_.attach(routes_);
     routing_.attach(routes_);
     osd_.attach(routes_);

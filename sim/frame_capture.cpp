@@ -80,13 +80,12 @@ Pixel pixel_at(const TestPicture& picture, std::int64_t x, std::int64_t y) {
 
 } // namespace
 
-void FrameCapture::attach(RegisterRoutes& routes, RegisterBehaviour& memory_port) {
+void FrameCapture::attach(RegisterRoutes& routes) {
     for (int c = 0; c < kChannels; ++c)
         for (const CaptureRegister& r : kRegisters)
             routes.route(bank_for(r.bank_of_channel0, c), r.reg, r.width, *this);
     routes.route(kUpdateBank, kUpdateControl, 2, *this);
-    memory_port_ = &memory_port;
-    routes.route(kMemoryPortBank, kReadControl, *this);
+    memory_port_ = &routes.chain(kMemoryPortBank, kReadControl, *this);
 }
 
 std::uint8_t FrameCapture::read(int bank, int reg, std::uint8_t stored) {

@@ -21,8 +21,9 @@ class FrameCapture : public RegisterBehaviour {
                  RotationEngine& rotation)
         : registers_(registers), inputs_(inputs), ddr_(ddr), rotation_(rotation) {}
     // Routes the capture registers of both channels, and stands in front of
-    // the memory port's read control so that a read finds the frames written.
-    void attach(RegisterRoutes& routes, RegisterBehaviour& memory_port);
+    // the memory port's read control (routed before) so that a read finds the
+    // frames written.
+    void attach(RegisterRoutes& routes);
 
     std::uint8_t read(int bank, int reg, std::uint8_t stored) override;
     // A multi-byte register takes effect when its last byte is written. The

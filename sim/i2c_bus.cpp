@@ -34,13 +34,17 @@ bool well_formed(const i2c_rdwr_ioctl_data& request, int& error) {
 
 } // namespace
 
-I2cDevice& I2cBus::fit(int address, I2cDevice device) {
-    return devices_.insert_or_assign(address, std::move(device)).first->second;
+I2cDevice& I2cBus::fit(int address, std::unique_ptr<I2cDevice> device) {
+    return *devices_.insert_or_assign(address, std::move(device)).first->second;
 }
 
 I2cDevice* I2cBus::device(int address) {
     auto found = devices_.find(address);
-    return found != devices_.end() ? &found->second : nullptr;
+    return found != devices_.end() ? found->second.get() : nullptr;
+}
+
+I2cRegisterFile* I2cBus::register_file(int address) {
+    return dynamic_cast<I2cRegisterFile*>(device(address));
 }
 
 int I2cBus::transfer(const i2c_rdwr_ioctl_data& request) {
@@ -51,23 +55,31 @@ int I2cBus::transfer(const i2c_rdwr_ioctl_data& request) {
     }
     std::span<const i2c_msg> messages(request.msgs, request.nmsgs);
     I2cTransfer record{{}, false};
+    std::vector<I2cDevice*> addressed;
     for (const i2c_msg& m : messages) {
         I2cMessage message{m.addr, (m.flags & I2C_M_RD) != 0, {}};
         I2cDevice* target = device(m.addr);
         if (target == nullptr || !target->answers()) {
             error = ENXIO;
-        } else if (message.read) {
-            message.data.resize(m.len);
-            target->read(message.data);
         } else {
-            message.data.assign(m.buf, m.buf + m.len);
-            if (!target->write(message.data))
-                error = EIO;
+            if (std::find(addressed.begin(), addressed.end(), target) == addressed.end())
+                addressed.push_back(target);
+            target->start();
+            if (message.read) {
+                message.data.resize(m.len);
+                target->read(message.data);
+            } else {
+                message.data.assign(m.buf, m.buf + m.len);
+                if (!target->write(message.data))
+                    error = EIO;
+            }
         }
         record.messages.push_back(std::move(message));
         if (error != 0)
             break;
     }
+    for (I2cDevice* d : addressed)
+        d->stop();
     record.failed = error != 0;
     if (keep_transfers_)
         transfers_.push_back(record);
@@ -97,13 +109,13 @@ board_i2c_buses(const std::map<std::pair<int, int>, bool>& presence) {
     std::array<I2cBus, kI2cBusCount> buses;
     for (const Fitted& f : kFitted) {
         auto listed = presence.find({f.bus, f.address});
-        buses[f.bus].fit(f.address,
-                         I2cDevice(f.registers, listed == presence.end() || listed->second));
+        buses[f.bus].fit(f.address, std::make_unique<I2cRegisterFile>(
+                                        f.registers, listed == presence.end() || listed->second));
     }
     for (const auto& [where, present] : presence) {
         auto [bus, address] = where;
         if (present && bus >= 0 && bus < kI2cBusCount && buses[bus].device(address) == nullptr)
-            buses[bus].fit(address, I2cDevice(kRegisterFile));
+            buses[bus].fit(address, std::make_unique<I2cRegisterFile>(kRegisterFile));
     }
     return buses;
 }

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "sim/i2c_device.h"
+#include "sim/i2c_register_file.h"
 
 #include <array>
 #include <cstdint>
 #include <linux/i2c-dev.h>
 #include <linux/i2c.h>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -35,12 +37,16 @@ struct I2cTransfer {
 class I2cBus {
   public:
     // A device at an address field; an earlier one there is replaced.
-    I2cDevice& fit(int address, I2cDevice device);
+    I2cDevice& fit(int address, std::unique_ptr<I2cDevice> device);
     // nullptr when nothing is fitted at the address.
     I2cDevice* device(int address);
+    // The device at the address when it is a plain register file (for tests
+    // and the board file's presets); nullptr otherwise.
+    I2cRegisterFile* register_file(int address);
 
     // The I2C_RDWR request: the messages in order, each to the device at its
-    // address field. Returns the number of messages, or -1 with errno: EINVAL
+    // address field, each begun by a (repeated) START; the STOP at its end
+    // reaches every device it addressed. Returns the number of messages, or -1 with errno: EINVAL
     // or EFAULT for a malformed request, ENXIO when no device acknowledges its
     // address, EIO when a data byte is not acknowledged. Read data reaches the
     // caller's buffers only when the whole transfer succeeded.
@@ -52,7 +58,7 @@ class I2cBus {
     void keep_transfers(bool keep) { keep_transfers_ = keep; }
 
   private:
-    std::map<int, I2cDevice> devices_;
+    std::map<int, std::unique_ptr<I2cDevice>> devices_;
     std::vector<I2cTransfer> transfers_;
     bool keep_transfers_ = true;
 };

@@ -34,17 +34,27 @@ class RegisterBehaviour {
     virtual void written(int /*bank*/, int /*reg*/, std::uint8_t /*value*/) {}
 };
 
+// Each register has at most one route: a second one for the same register
+// is a wiring fault of the chip model and throws std::logic_error. A block
+// that must see a register another block owns stands in front of it with
+// chain() and passes the requests on itself.
 class RegisterRoutes {
   public:
     void route(int bank, int reg, RegisterBehaviour& behaviour);
     // Routes the width bytes of a multi-byte register.
     void route(int bank, int reg, int width, RegisterBehaviour& behaviour);
+    // Puts behaviour in front of the register's route and returns the
+    // behaviour it displaced, to which it forwards; throws std::logic_error
+    // when the register has no route yet.
+    RegisterBehaviour& chain(int bank, int reg, RegisterBehaviour& behaviour);
     // Inline: every register request asks.
-    RegisterBehaviour* at(int bank, int reg) const {
-        return table_[static_cast<std::size_t>((bank & 0xFF) * kRegistersPerBank + (reg & 0xFF))];
-    }
+    RegisterBehaviour* at(int bank, int reg) const { return table_[index(bank, reg)]; }
 
   private:
+    static std::size_t index(int bank, int reg) {
+        return static_cast<std::size_t>((bank & 0xFF) * kRegistersPerBank + (reg & 0xFF));
+    }
+
     std::array<RegisterBehaviour*, kBanks * kRegistersPerBank> table_{};
 };
 

@@ -3,6 +3,7 @@
 #include "app/main_loop.h"
 #include "control/alpha_colorkey.h"
 #include "core/globals.h"
+#include "support/build_marker.h"
 #include "support/case_name.h"
 #include "support/sim_fixture.h"
 
@@ -15,7 +16,8 @@
 namespace c812 {
 namespace {
 
-constexpr const char* kBegin = "W 00 04 2 00004924";
+using test::kBuildMarker;
+
 constexpr const char* kEnd = "W 00 04 2 00001D49";
 constexpr const char* kMixer = "W 00 72 1 00000001";
 
@@ -56,49 +58,51 @@ const MixerCase kMixerCases[] = {
      0,
      0,
      [] { Set_CH2_Full_Area_Alpha(80, 64); },
-     {kBegin, kMixer, "W 00 76 2 00000020", "W 00 78 2 00005000", kEnd}},
+     {kBuildMarker, kMixer, "W 00 76 2 00000020", "W 00 78 2 00005000", kEnd}},
     {"Channel2WithinTheTotal",
      44,
      0,
      0,
      [] { Set_CH2_Full_Area_Alpha(20, 64); },
-     {kBegin, kMixer, "W 00 7A 2 0000142C", "W 00 76 2 0000002C", "W 00 78 2 00001400", kEnd}},
+     {kBuildMarker, kMixer, "W 00 7A 2 0000142C", "W 00 76 2 0000002C", "W 00 78 2 00001400",
+      kEnd}},
     {"Channel1",
      0,
      14,
      0,
      [] { Set_CH1_Full_Area_Alpha(50, 64); },
-     {kBegin, kMixer, "W 00 7A 2 00000E32", "W 00 76 2 00000032", "W 00 78 2 00000E00", kEnd}},
+     {kBuildMarker, kMixer, "W 00 7A 2 00000E32", "W 00 76 2 00000032", "W 00 78 2 00000E00",
+      kEnd}},
     {"PipLayerOfChannel0",
      0,
      10,
      0,
      [] { Set_PIPMode_Layer_Full_Area_Alpha(0, 30, 40); },
-     {kBegin, kMixer, "W 00 7A 2 00000A1E", "W 00 76 2 0000001E", kEnd}},
+     {kBuildMarker, kMixer, "W 00 7A 2 00000A1E", "W 00 76 2 0000001E", kEnd}},
     {"PipLayerOfChannel1",
      0,
      0,
      0,
      [] { Set_PIPMode_Layer_Full_Area_Alpha(1, 16, 64); },
-     {kBegin, kMixer, "W 00 7A 2 00001030", "W 00 78 2 00001000", kEnd}},
+     {kBuildMarker, kMixer, "W 00 7A 2 00001030", "W 00 78 2 00001000", kEnd}},
     {"PipLayerOfChannel1AboveTheTotal",
      0,
      0,
      0,
      [] { Set_PIPMode_Layer_Full_Area_Alpha(1, 65, 64); },
-     {kBegin, kMixer, "W 00 78 2 00004100", kEnd}},
+     {kBuildMarker, kMixer, "W 00 78 2 00004100", kEnd}},
     {"StandardLayerOfChannel0KeepsChannel1sByte",
      0,
      0,
      0x3344,
      [] { Set_STDMode_Layer_Full_Area_Alpha(0, 0x12); },
-     {kBegin, kMixer, "W 00 7A 2 00003312", "W 00 76 2 00000012", kEnd}},
+     {kBuildMarker, kMixer, "W 00 7A 2 00003312", "W 00 76 2 00000012", kEnd}},
     {"StandardLayerOfChannel1KeepsChannel0sByte",
      0,
      0,
      0x3344,
      [] { Set_STDMode_Layer_Full_Area_Alpha(1, 0x12); },
-     {kBegin, kMixer, "W 00 7A 2 00001244", "W 00 78 2 00001200", kEnd}},
+     {kBuildMarker, kMixer, "W 00 7A 2 00001244", "W 00 78 2 00001200", kEnd}},
     {"NotOverlayChannel1",
      0,
      0,
@@ -167,7 +171,7 @@ TEST_P(FadeTest, StepsPausesAndFinalAlphas) {
     std::int64_t start = clock.now_us();
     Set_CH1CH2_Full_Area_Alpha_Fade_In_Fade_Out(c.dir, c.end, c.tenths);
     std::vector<std::string> w = take_writes();
-    EXPECT_EQ(std::count(w.begin(), w.end(), kBegin), c.steps);
+    EXPECT_EQ(test::count_builds(w), c.steps);
     EXPECT_EQ(clock.now_us() - start, c.steps * c.pause_us);
     EXPECT_EQ(g.PM_ALPHA[out], 0);
     EXPECT_EQ(g.PM_ALPHA[in], c.end);

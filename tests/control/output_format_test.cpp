@@ -4,6 +4,7 @@
 
 #include "core/globals.h"
 #include "pipeline/output_sync.h"
+#include "support/build_marker.h"
 #include "support/sim_fixture.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 
 namespace c812 {
 namespace {
+
+using test::kBuildMarker;
 
 class OutputFormatTest : public test::StartedFixture {
   protected:
@@ -297,7 +300,7 @@ TEST_F(OutputFormatTest, GenlockPllSettingsDependOnTheSwitch) {
         }
         char feedback[32];
         std::snprintf(feedback, sizeof feedback, "W 00 46 1 %08X", c.feedback);
-        EXPECT_EQ(w, (std::vector<std::string>{"W 00 04 2 00004924", "W 00 45 1 00000000", feedback,
+        EXPECT_EQ(w, (std::vector<std::string>{kBuildMarker, "W 00 45 1 00000000", feedback,
                                                "W 00 47 1 00000001", "W 00 44 1 00000001",
                                                "W 00 04 2 00001D49"}));
     }

@@ -4,6 +4,7 @@
 #include "app/main_loop.h"
 #include "control/picture_adjust.h"
 #include "core/globals.h"
+#include "support/build_marker.h"
 #include "support/case_name.h"
 #include "support/sim_fixture.h"
 
@@ -15,7 +16,6 @@
 namespace c812 {
 namespace {
 
-constexpr const char* kBuildBegin = "W 00 04 2 00004924";
 constexpr const char* kFrameWait = "W 17 74 4 000000F4";
 // The last write of the output timing, which a build makes before its frame wait.
 constexpr const char* kOutputStart = "W 01 50 1 000000F3";
@@ -24,10 +24,6 @@ class PictureAdjustTest : public test::StartedFixture {
   protected:
     int stored(int bank, int reg, int width = 1) { return board->chip().stored(bank, reg, width); }
 };
-
-int count(const std::vector<std::string>& t, const std::string& line) {
-    return static_cast<int>(std::count(t.begin(), t.end(), line));
-}
 
 // The output timing written again after the last build's frame wait.
 bool output_after_last_build(const std::vector<std::string>& t) {
@@ -62,7 +58,7 @@ TEST_P(SetterTest, StoresOnTheChannelAndRebuildsIt) {
         std::vector<std::string> t = take_trace();
         EXPECT_EQ((g.*c.setting)[channel], c.stored);
         EXPECT_EQ((g.*c.setting)[1 - channel], other);
-        EXPECT_EQ(count(t, kBuildBegin), c.builds);
+        EXPECT_EQ(test::count_builds(t), c.builds);
         EXPECT_EQ(output_after_last_build(t), c.output_after);
     }
 }

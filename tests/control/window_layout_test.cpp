@@ -2,6 +2,7 @@
 #include "control/window_layout.h"
 
 #include "core/globals.h"
+#include "support/build_marker.h"
 #include "support/case_name.h"
 #include "support/sim_fixture.h"
 
@@ -13,21 +14,18 @@
 namespace c812 {
 namespace {
 
-constexpr const char* kBuildBegin = "W 00 04 2 00004924";
+using test::kBuildMarker;
 
 class WindowLayoutTest : public test::StartedFixture {
   protected:
     // Register writes of the trace before the first build begins.
     static std::vector<std::string> writes_before_build(const std::vector<std::string>& trace) {
         std::vector<std::string> writes;
-        for (auto it = trace.begin(); it != trace.end() && *it != kBuildBegin; ++it) {
+        for (auto it = trace.begin(); it != trace.end() && *it != kBuildMarker; ++it) {
             if (it->rfind("W ", 0) == 0)
                 writes.push_back(*it);
         }
         return writes;
-    }
-    static int builds_in(const std::vector<std::string>& trace) {
-        return static_cast<int>(std::count(trace.begin(), trace.end(), kBuildBegin));
     }
     // Frame buffer registers 0x08-0x24 of a channel's bank 0x0B copy.
     std::vector<std::uint32_t> frame_buffers(int channel) {
@@ -170,7 +168,7 @@ TEST_F(WindowLayoutTest, FreezeClearsTheCaptureWidthBeforeTheRebuild) {
         EXPECT_EQ(writes_before_build(trace), c.writes);
         EXPECT_EQ(g.PM_FREEZE[0] != 0, c.frozen[0]);
         EXPECT_EQ(g.PM_FREEZE[1] != 0, c.frozen[1]);
-        EXPECT_EQ(builds_in(trace), c.build_passes);
+        EXPECT_EQ(test::count_builds(trace), c.build_passes);
     }
 }
 
@@ -180,7 +178,7 @@ TEST_F(WindowLayoutTest, UnfreezeWritesNothingBeforeTheRebuild) {
     Set_Video_Display_Mode(0, 0);
     auto trace = take_trace();
     EXPECT_TRUE(writes_before_build(trace).empty());
-    EXPECT_EQ(builds_in(trace), 2);
+    EXPECT_EQ(test::count_builds(trace), 2);
     EXPECT_EQ(g.PM_FREEZE[0], 0);
     EXPECT_EQ(g.PM_FREEZE[1], 0);
 }

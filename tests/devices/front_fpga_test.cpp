@@ -15,7 +15,7 @@ TEST_F(FrontFpgaTest, RegistersLieOnBus0AtA6) {
     EXPECT_EQ(Front_FPGA_Write(0x8A, 0x5E), 1);
     EXPECT_EQ(Front_FPGA_Read(0x8A), 0x5E);
     EXPECT_THAT(take_trace(), ElementsAre("I 0 A6 W 8A 5E", "I 0 A6 W 8A", "I 0 A6 R 5E"));
-    EXPECT_EQ(board->i2c(0).device(0xA6)->reg(0x8A), 0x5E);
+    EXPECT_EQ(board->i2c(0).register_file(0xA6)->reg(0x8A), 0x5E);
     EXPECT_EQ(console.out, "");
 }
 

@@ -68,7 +68,9 @@ class I2cTest : public SimFixture {
         devices = std::make_unique<FaultyDevices>(*board);
         use_devices(*devices);
     }
-    sim::I2cDevice& device(int bus, int address) { return *board->i2c(bus).device(address); }
+    sim::I2cRegisterFile& device(int bus, int address) {
+        return *board->i2c(bus).register_file(address);
+    }
 
     std::unique_ptr<FaultyDevices> devices;
 };

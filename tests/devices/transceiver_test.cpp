@@ -52,7 +52,8 @@ TEST_F(TransceiverTest, EachAccessorReachesItsOwnDevice) {
         // No other device on either bus saw the write.
         for (const Transceiver& other : transceivers()) {
             if (other.bus != t.bus || other.address != t.address) {
-                EXPECT_EQ(board->i2c(other.bus).device(other.address)->reg(0x04), 0) << other.name;
+                EXPECT_EQ(board->i2c(other.bus).register_file(other.address)->reg(0x04), 0)
+                    << other.name;
             }
         }
     }

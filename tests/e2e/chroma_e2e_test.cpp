@@ -4,6 +4,7 @@
 #include "color/clrm_warp.h"
 #include "color/six_axis_table.h"
 #include "e2e/program_runner.h"
+#include "support/build_marker.h"
 #include "support/long_frame.h"
 
 #include <gtest/gtest.h>
@@ -217,7 +218,7 @@ TEST(ChromaE2e, FastSyncs) {
     b.new_trace();
     EXPECT_EQ(b.p.query(line), ":FRVC06");
     std::vector<std::string> trace = b.new_trace();
-    EXPECT_EQ(count(trace, "W 00 04 2 00004924"), 1) << "one rebuild";
+    EXPECT_EQ(test::count_builds(trace), 1) << "one rebuild";
     EXPECT_EQ(b.p.query(frame(0x6B, 5)), ":FRVC0601010000");
     EXPECT_EQ(b.p.query(frame(0x80, 7)), ":FRVC0601ffff00") << "hue -1";
     EXPECT_EQ(b.p.query(frame(0x80, 41, 0)), ":FRVC0601f6ff00") << "brightness R -10";
@@ -237,7 +238,7 @@ TEST(ChromaE2e, FastSyncs) {
     ASSERT_EQ(line.size(), 53u);
     EXPECT_EQ(b.p.query(line), ":FRVC06");
     trace = b.new_trace();
-    EXPECT_EQ(count(trace, "W 00 04 2 00004924"), 1) << "one rebuild";
+    EXPECT_EQ(test::count_builds(trace), 1) << "one rebuild";
     EXPECT_EQ(count(trace, "W 07 1E 2 000003EE"), 1) << "capture height: active height 1000 + 6";
     EXPECT_EQ(b.p.query(frame(0x6B, 5)), ":FRVC0601000000");
 

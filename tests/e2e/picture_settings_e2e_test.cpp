@@ -3,6 +3,7 @@
 // markers.
 #include "e2e/program_runner.h"
 #include "e2e/trace_reading.h"
+#include "support/build_marker.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,8 @@
 namespace c812::e2e {
 namespace {
 
-constexpr const char* kBuildBegin = "W 00 04 2 00004924";
+using test::kBuildMarker;
+
 constexpr const char* kAck = ":FRVC06";
 
 // A frame and whether the board answers it (queries, and the settings that acknowledge).
@@ -103,7 +105,7 @@ TEST(PictureSettings, Channel2AlphaAboveTheTotalLeavesTheOverlapRegisterAlone) {
     EXPECT_TRUE(any_starts_with(t, "W 00 76 2 "));
     EXPECT_EQ(count(t, "W 00 78 2 00005000"), 1);
     EXPECT_FALSE(any_starts_with(t, "W 00 7A "));
-    EXPECT_EQ(count(t, kBuildBegin), 1); // the alpha group, no picture build
+    EXPECT_EQ(test::count_builds(t), 1); // the alpha group, no picture build
 }
 
 TEST(PictureSettings, CrossFadeOfOneSecondInSixtyFourSteps) {
@@ -118,7 +120,7 @@ TEST(PictureSettings, CrossFadeOfOneSecondInSixtyFourSteps) {
     EXPECT_EQ(replies[1], ":FRVC0601000000");
     EXPECT_EQ(replies[2], ":FRVC0601400000");
     std::vector<std::string> t = s.marked_trace();
-    EXPECT_EQ(count(t, kBuildBegin), 64);
+    EXPECT_EQ(test::count_builds(t), 64);
     std::int64_t waited = 0;
     int waits = 0;
     for (const std::string& l : t) {
@@ -133,7 +135,7 @@ TEST(PictureSettings, CrossFadeOfOneSecondInSixtyFourSteps) {
     EXPECT_LT(waited, 1'010'000);
     // Channel 0 steps down by one, channel 1 up by one.
     std::vector<std::string> w = writes(t);
-    auto first = std::find(w.begin(), w.end(), kBuildBegin);
+    auto first = std::find(w.begin(), w.end(), kBuildMarker);
     ASSERT_GE(w.end() - first, 5);
     EXPECT_EQ(first[3], "W 00 76 2 0000003F");
     EXPECT_EQ(first[4], "W 00 78 2 00000100");
@@ -145,7 +147,7 @@ TEST(PictureSettings, HueOfMinusOneReadsBackAsFFFF) {
         s.marked({setting(frame(0x80, 6, 0xFF, 0xFF)), answered(frame(0x80, 7))});
     EXPECT_EQ(replies[1], word_reply(0xFFFF));
     std::vector<std::string> t = s.marked_trace();
-    EXPECT_EQ(count(t, kBuildBegin), 1);
+    EXPECT_EQ(test::count_builds(t), 1);
     // The hue rotation gives the matrix a red-from-blue term.
     auto rb = std::find_if(t.begin(), t.end(),
                            [](const std::string& l) { return l.rfind("W 05 60 2 ", 0) == 0; });
@@ -169,7 +171,7 @@ TEST(PictureSettings, StoredContrastAppliedProgramsAsTheDirectSetting) {
     EXPECT_EQ(replies[1], kAck);
     EXPECT_EQ(replies[2], word_reply(150));
     std::vector<std::string> applied = writes(s.marked_trace());
-    EXPECT_EQ(count(direct, kBuildBegin), 1);
+    EXPECT_EQ(test::count_builds(direct), 1);
     EXPECT_EQ(applied, direct);
     // 150 % as a gain with 9 fractional bits.
     EXPECT_EQ(count(direct, "W 05 1C 2 00000300"), 1);

@@ -1,6 +1,7 @@
 #include "e2e/program_runner.h"
 
 #include "sim/board_file.h"
+#include "support/build_marker.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,8 @@ std::vector<char*> exec_argv(std::vector<std::string>& command) {
 }
 
 namespace {
+
+using test::kBuildMarker;
 
 std::filesystem::path fresh_work_dir() {
     std::filesystem::path dir = test::make_scratch_dir("c812-e2e");
@@ -356,7 +359,6 @@ std::vector<std::string> lines_of(const std::filesystem::path& path) {
 
 namespace {
 // The update-control writes around a picture build, and the output-frame wait after it.
-constexpr const char* kBuildBegin = "W 00 04 2 00004924";
 constexpr const char* kBuildEnd = "W 00 04 2 00001D49";
 constexpr const char* kFrameWait = "W 17 74 4 000000F4";
 } // namespace
@@ -366,7 +368,7 @@ int count_bracketed_builds(const std::vector<std::string>& trace) {
     bool open = false;
     bool waiting_for_frame = false;
     for (const std::string& line : trace) {
-        if (line == kBuildBegin) {
+        if (line == kBuildMarker) {
             EXPECT_FALSE(open) << "a build began inside another";
             EXPECT_FALSE(waiting_for_frame) << "a build ended without the output-frame wait";
             open = true;

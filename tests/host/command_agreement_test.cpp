@@ -8,6 +8,7 @@
 #include "reference.h"
 
 #include "host/in_process_line.h"
+#include "support/generated_section.h"
 #include "support/sim_fixture.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +149,9 @@ TEST(ProtocolDocument, ListsEveryCommandOfTheTableWithItsReply) {
     for (const Setting& s : settings()) {
         if (s.settable()) {
             auto found = rows_for(rows, s.group, s.set_function, fixed_b4(s.set_bytes, s.slot));
-            EXPECT_FALSE(found.empty()) << s.name << ": no row for its setting frame";
+            EXPECT_FALSE(found.empty())
+                << s.name
+                << ": no row for its setting frame in the \"Commands\" table of docs/protocol.md";
             if (!found.empty()) {
                 EXPECT_EQ(acknowledged(found), s.set_acks) << s.name << ": " << found[0]->line;
             }
@@ -157,7 +160,10 @@ TEST(ProtocolDocument, ListsEveryCommandOfTheTableWithItsReply) {
             const bool indexed = s.layout == Layout::Indexed || s.query_b4 != 0;
             auto found = rows_for(rows, s.group, s.query_function,
                                   indexed ? std::optional<int>(s.query_b4) : std::nullopt);
-            ASSERT_FALSE(found.empty()) << s.name << ": no row for its query";
+            ASSERT_FALSE(found.empty())
+                << s.name
+                << ": no row for its query in the \"Commands\" table of docs/protocol.md (the one "
+                   "the board answers by; \"Queries by setting\" is generated)";
             EXPECT_EQ(found[0]->reply, layout_letter(s.layout)) << s.name << ": " << found[0]->line;
         }
     }
@@ -209,16 +215,10 @@ TEST(ProtocolDocument, ListsNoCommandTheTableLacks) {
 }
 
 TEST(ProtocolDocument, CarriesTheQueryTableMadeFromTheCommandTable) {
-    const std::string page = file_text(C812_SOURCE_DIR "/docs/protocol.md");
-    const std::string begin = "<!-- queries: c812ctl reference --queries -->\n";
-    const std::string end = "<!-- end of queries -->";
-    std::size_t from = page.find(begin);
-    std::size_t to = page.find(end);
-    ASSERT_NE(from, std::string::npos);
-    ASSERT_NE(to, std::string::npos);
-    from += begin.size();
-    EXPECT_EQ(page.substr(from, to - from), query_table_text())
-        << "regenerate with: build/default/c812ctl reference --queries";
+    EXPECT_TRUE(c812::test::carries_section(C812_SOURCE_DIR "/docs/protocol.md",
+                                            "<!-- queries: c812ctl reference --queries -->",
+                                            "<!-- end of queries -->", query_table_text(),
+                                            "build/default/c812ctl reference --queries"));
 }
 
 class BoardDispatcher : public c812::test::SimFixture {

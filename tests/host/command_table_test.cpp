@@ -4,12 +4,11 @@
 #include "reference.h"
 
 #include "support/case_name.h"
+#include "support/generated_section.h"
 
 #include <gmock/gmock.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace c812::host {
 namespace {
@@ -144,24 +143,10 @@ TEST(CommandTable, MenuSettingsSendTheirSetCodeAndReadTheirReadCode) {
     EXPECT_EQ(reply_value(hpol, Reply{false, {1, 5, 1, 0}}), *parse_value(hpol, "positive", error));
 }
 
-std::string file_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(Reference, TheHostToolPageCarriesTheTablesReference) {
-    const std::string page = file_text(C812_SOURCE_DIR "/docs/host-tool.md");
-    const std::string begin = "<!-- reference: c812ctl reference -->\n";
-    const std::string end = "<!-- end of reference -->";
-    std::size_t from = page.find(begin);
-    std::size_t to = page.find(end);
-    ASSERT_NE(from, std::string::npos);
-    ASSERT_NE(to, std::string::npos);
-    from += begin.size();
-    EXPECT_EQ(page.substr(from, to - from), reference_text())
-        << "regenerate with: build/default/c812ctl reference";
+    EXPECT_TRUE(test::carries_section(
+        C812_SOURCE_DIR "/docs/host-tool.md", "<!-- reference: c812ctl reference -->",
+        "<!-- end of reference -->", reference_text(), "build/default/c812ctl reference"));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/globals.h"
 #include "hostlink/framing.h"
 #include "input/mode_table.h"
+#include "support/build_marker.h"
 #include "support/case_name.h"
 #include "support/host_frames.h"
 #include "support/long_frame.h"
@@ -52,7 +53,7 @@ template <int (ParamStore::*Setting)[2], int Value> void stored_for_channel1(con
 // A setting with one rebuild or more of channel 1.
 template <int (ParamStore::*Setting)[2], int Value> void built_for_channel1(const RowRun& r) {
     stored_for_channel1<Setting, Value>(r);
-    EXPECT_THAT(r.trace, Contains("W 00 04 2 00004924")) << "no build";
+    EXPECT_THAT(r.trace, Contains(kBuildMarker)) << "no build";
 }
 
 // A custom timing value stored for output 2 while output 1 keeps its own.
@@ -231,7 +232,7 @@ const DispatcherRow kRows[] = {
      [](const RowRun& r) {
          EXPECT_EQ(g.PM_COLOR_KEY, 1);
          EXPECT_EQ(g.PM_COLOR_KEY_IN_OUT_SIDE, 1);
-         EXPECT_THAT(r.trace, Contains("W 00 04 2 00004924"));
+         EXPECT_THAT(r.trace, Contains(kBuildMarker));
      }},
     {"ColourKeyRed", frame(0x76, 36, 0, 0x35, 0xC7), 1, 0,
      [](const RowRun&) {
@@ -251,7 +252,7 @@ const DispatcherRow kRows[] = {
     {"ColourKeyAlpha", frame(0x76, 42, 0, 20), 1, 0,
      [](const RowRun& r) {
          EXPECT_EQ(g.PM_COLOR_KEY_ALPHA, 20);
-         EXPECT_THAT(r.trace, Contains("W 00 04 2 00004924"));
+         EXPECT_THAT(r.trace, Contains(kBuildMarker));
      }},
     {"Gamma", frame(0x77, 0, 3), 1, 0, built_for_channel1<&ParamStore::PM_GAMMA, 3>},
     {"DeinterlacerOn", frame(0x7A, 0, 7), 1, 0, built_for_channel1<&ParamStore::PM_IPEN, 7>},
@@ -354,7 +355,7 @@ const DispatcherRow kRows[] = {
     {"LayoutSingleWindow", frame(0x6B, 0, 0), 1, 0,
      [](const RowRun& r) {
          EXPECT_EQ(g.PM_DISPLAY_MODE, 0);
-         EXPECT_THAT(r.trace, Contains("W 00 04 2 00004924"));
+         EXPECT_THAT(r.trace, Contains(kBuildMarker));
      }},
     {"LayoutSideBySide", frame(0x6B, 0, 2, 22), 1, 0,
      [](const RowRun&) {
@@ -382,7 +383,7 @@ const DispatcherRow kRows[] = {
      }},
     {"ScaleAppliesOnChannel1", frame(0x6C, 6, 4), 1, 0,
      [](const RowRun& r) {
-         EXPECT_EQ(std::count(r.trace.begin(), r.trace.end(), "W 00 04 2 00004924"), 1);
+         EXPECT_EQ(count_builds(r.trace), 1);
          EXPECT_THAT(r.trace, Contains("S 0F"));
      }},
     {"ZoomWidthOfChannel1", frame(0x6D, 0, 0, 0x34, 0x02), 1, 0,
@@ -395,7 +396,7 @@ const DispatcherRow kRows[] = {
      built_for_channel1<&ParamStore::PM_IWIN_VST, 0x234>},
     {"ZoomAppliesOnChannel1", frame(0x6D, 2, 4), 1, 0,
      [](const RowRun& r) {
-         EXPECT_EQ(std::count(r.trace.begin(), r.trace.end(), "W 00 04 2 00004924"), 1);
+         EXPECT_EQ(count_builds(r.trace), 1);
          EXPECT_THAT(r.trace, Contains("S 0F"));
      }},
     {"CropWidthOfChannel1", frame(0x6E, 0, 0, 0x34, 0x02), 1, 0,
@@ -476,7 +477,7 @@ const DispatcherRow kRows[] = {
      [](const RowRun& r) {
          EXPECT_THAT(r.out, ::testing::HasSubstr("P2_PANEL_HS_CYCL = "));
          EXPECT_THAT(r.out, ::testing::HasSubstr("Set_Output_Format ID = 9 output_2_PCLK = "));
-         EXPECT_THAT(r.trace, Contains("W 00 04 2 00004924"));
+         EXPECT_THAT(r.trace, Contains(kBuildMarker));
      }},
     {"FreezeChannel1", frame(0x79, 0, 2), 1, 0,
      [](const RowRun& r) {
@@ -525,7 +526,7 @@ const DispatcherRow kRows[] = {
          EXPECT_EQ(g.PM_CHANNEL, 1);
          EXPECT_EQ(g.PM_HUE[1], -1);
          EXPECT_EQ(g.PM_HUE[0], r.before.PM_HUE[0]);
-         EXPECT_EQ(std::count(r.trace.begin(), r.trace.end(), "W 00 04 2 00004924"), 1);
+         EXPECT_EQ(count_builds(r.trace), 1);
      }},
     {"InputSyncOfTheChannelItNames", LongFrame(0xF2, 22).byte(7, 1).word(16, 1650).line(), 0, 0,
      [](const RowRun& r) {
@@ -533,7 +534,7 @@ const DispatcherRow kRows[] = {
          EXPECT_EQ(g.PM_CHANNEL, 1);
          EXPECT_EQ(g.PI_HTOTAL[1], 1650);
          EXPECT_EQ(g.PI_HTOTAL[0], r.before.PI_HTOTAL[0]);
-         EXPECT_THAT(r.trace, Contains("W 00 04 2 00004924")) << "no build";
+         EXPECT_THAT(r.trace, Contains(kBuildMarker)) << "no build";
      }},
     {"HistogramOnForChannel1ShowsPlane0OutsideDualOutput", frame(0x95, 26, 1), 1, 0,
      [](const RowRun& r) {

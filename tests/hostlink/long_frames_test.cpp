@@ -7,6 +7,7 @@
 #include "color/six_axis_table.h"
 #include "core/globals.h"
 #include "hostlink/framing.h"
+#include "support/build_marker.h"
 #include "support/host_frames.h"
 #include "support/long_frame.h"
 #include "support/sim_fixture.h"
@@ -20,8 +21,6 @@ namespace c812::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-constexpr const char* kBuildStart = "W 00 04 2 00004924";
 
 // Fast sync fields from byte 8 on, in frame order, with the value each test
 // frame carries and the value stored.
@@ -200,7 +199,7 @@ TEST_F(LongFrameTest, FastSyncSetsEveryFieldAndRebuildsOnce) {
     EXPECT_EQ(g.PM_CHANNEL, 1);
     for (const FastSyncField& field : kFastSyncFields)
         EXPECT_EQ((g.*field.setting)[1], field.stored) << &field - kFastSyncFields;
-    EXPECT_EQ(count(trace, kBuildStart), 1);
+    EXPECT_EQ(count_builds(trace), 1);
     EXPECT_EQ(g.PM_HUE[0], 0) << "channel 0 untouched";
     // Queries read them back.
     EXPECT_EQ(query(frame(0x80, 7)), reply(1, 0xFF, 0xFF, 0));
@@ -266,7 +265,7 @@ TEST_F(LongFrameTest, InputSyncSetsTheInputTimingAndRebuildsOnce) {
     EXPECT_EQ(g.PI_SYNC_HV_POL[0], 1);
     EXPECT_EQ(g.PI_SCAN_MODE[0], 0);
     EXPECT_EQ(g.SCAN_MODE_Backup[0], 0);
-    EXPECT_EQ(count(trace, kBuildStart), 1);
+    EXPECT_EQ(count_builds(trace), 1);
     EXPECT_EQ(count(trace, "W 08 62 1 000000A1"), 0) << "no measurement outside dual input";
 }
 

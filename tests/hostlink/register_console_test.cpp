@@ -40,7 +40,7 @@ class RegisterConsoleTest : public SimFixture {
     void prepare(const sim::BoardConfig& config) {
         reset(config);
         for (const Fitted& f : kAllDevices) {
-            sim::I2cDevice& device = *board->i2c(f.bus).device(f.address);
+            sim::I2cRegisterFile& device = *board->i2c(f.bus).register_file(f.address);
             for (int r = 0; r < device.size(); ++r)
                 device.set_reg(r, static_cast<std::uint8_t>(r ^ f.tag));
         }
@@ -67,7 +67,9 @@ class RegisterConsoleTest : public SimFixture {
         return writes;
     }
 
-    std::uint8_t reg(const Fitted& f, int r) { return board->i2c(f.bus).device(f.address)->reg(r); }
+    std::uint8_t reg(const Fitted& f, int r) {
+        return board->i2c(f.bus).register_file(f.address)->reg(r);
+    }
 };
 
 struct MessageCase {

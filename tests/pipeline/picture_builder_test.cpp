@@ -4,6 +4,7 @@
 #include "control/input_selection.h"
 #include "core/globals.h"
 #include "pipeline/picture_builder.h"
+#include "support/build_marker.h"
 #include "support/sim_fixture.h"
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 
 namespace c812 {
 namespace {
+
+using test::kBuildMarker;
 
 class PictureBuilderTest : public test::StartedFixture {
   protected:
@@ -35,7 +38,7 @@ TEST_F(PictureBuilderTest, ABuildIsBracketedAndEndsWithTheOutputFrameWait) {
                      [](const std::string& l) { return l.rfind("W ", 0) == 0; }) -
         t.begin();
     ASSERT_LT(first_write, t.size());
-    EXPECT_EQ(t[first_write], "W 00 04 2 00004924");
+    EXPECT_EQ(t[first_write], kBuildMarker);
     std::size_t end = find(t, "W 00 04 2 00001D49");
     ASSERT_LT(end, t.size());
     std::size_t wait = find(t, "W 17 74 4 000000F4", end);
@@ -43,7 +46,7 @@ TEST_F(PictureBuilderTest, ABuildIsBracketedAndEndsWithTheOutputFrameWait) {
     // Only the frame-status polls follow the wait's arming.
     for (std::size_t i = wait + 1; i < t.size(); ++i)
         EXPECT_EQ(t[i].rfind("R 17 7C 4", 0), 0u) << t[i];
-    EXPECT_EQ(count(t, "W 00 04 2 00004924"), 1);
+    EXPECT_EQ(test::count_builds(t), 1);
 }
 
 TEST_F(PictureBuilderTest, ColourKeyRegisters) {
@@ -119,13 +122,13 @@ TEST_F(PictureBuilderTest, DualInputRebuildsChannel0FirstAndMirrorsTheCommandedC
     std::vector<std::string> t = take_trace();
     EXPECT_EQ(g.PM_HUE[0], 30);
     EXPECT_EQ(g.PM_FLIP[0], 1);
-    EXPECT_EQ(count(t, "W 00 04 2 00004924"), 2);
+    EXPECT_EQ(test::count_builds(t), 2);
     std::size_t channel0 = find(t, "W 07 09 1 00000019");
     std::size_t channel1 = find(t, "W 12 09 1 0000001B");
     ASSERT_LT(channel0, t.size());
     ASSERT_LT(channel1, t.size());
     // Both sync writes of the first pass come before the second pass begins.
-    std::size_t second_pass = find(t, "W 00 04 2 00004924", find(t, "W 00 04 2 00004924") + 1);
+    std::size_t second_pass = find(t, kBuildMarker, find(t, kBuildMarker) + 1);
     EXPECT_LT(channel1, second_pass);
     EXPECT_EQ(g.PM_DUAL_WIDTH, 1280); // channel 1 carries 1280x720p60
 }

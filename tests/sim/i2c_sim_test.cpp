@@ -54,14 +54,14 @@ TEST_F(I2cSimTest, BothBusNodesOpenAndCloseAndCarryTheirOwnDevices) {
     std::vector<std::uint8_t> set = {0x20, 0x99};
     std::vector<i2c_msg> write = {write_message(0x90, set)};
     EXPECT_EQ(rdwr(board, bus1, write), 1);
-    EXPECT_EQ(board.i2c(1).device(0x90)->reg(0x20), 0x99);
-    EXPECT_EQ(board.i2c(0).device(0x90)->reg(0x20), 0x00);
+    EXPECT_EQ(board.i2c(1).register_file(0x90)->reg(0x20), 0x99);
+    EXPECT_EQ(board.i2c(0).register_file(0x90)->reg(0x20), 0x00);
 
     const std::pair<int, int> fitted[] = {{0, 0x90}, {0, 0xA6}, {1, 0x90}, {1, 0x98}, {1, 0x9A}};
     for (auto [bus, address] : fitted)
         EXPECT_NE(board.i2c(bus).device(address), nullptr) << bus << " " << address;
-    EXPECT_EQ(board.i2c(0).device(0xA6)->size(), 139);
-    EXPECT_EQ(board.i2c(1).device(0x98)->size(), 256);
+    EXPECT_EQ(board.i2c(0).register_file(0xA6)->size(), 139);
+    EXPECT_EQ(board.i2c(1).register_file(0x98)->size(), 256);
 
     EXPECT_EQ(board.close(bus0), 0);
     EXPECT_EQ(board.close(bus1), 0);
@@ -73,7 +73,7 @@ TEST_F(I2cSimTest, TheRegisterPointerAdvancesAndWraps) {
     std::vector<std::uint8_t> set = {0xFE, 0x01, 0x02, 0x03};
     std::vector<i2c_msg> write = {write_message(0x98, set)};
     EXPECT_EQ(rdwr(board, fd, write), 1);
-    I2cDevice& transmitter = *board.i2c(1).device(0x98);
+    I2cRegisterFile& transmitter = *board.i2c(1).register_file(0x98);
     EXPECT_EQ(transmitter.reg(0xFE), 0x01);
     EXPECT_EQ(transmitter.reg(0xFF), 0x02);
     EXPECT_EQ(transmitter.reg(0x00), 0x03);
@@ -126,7 +126,7 @@ TEST_F(I2cSimTest, UnansweredMessagesFailAndReturnNoData) {
         EXPECT_TRUE(board.i2c(0).transfers()[0].failed);
         EXPECT_EQ(board.i2c(0).transfers()[0].messages.size(), c.messages_on_the_bus);
     }
-    EXPECT_EQ(board.i2c(0).device(0xA6)->reg(138), 0);
+    EXPECT_EQ(board.i2c(0).register_file(0xA6)->reg(138), 0);
 }
 
 TEST_F(I2cSimTest, MalformedRequestsAreRejected) {
@@ -183,9 +183,9 @@ TEST_F(I2cBoardFileTest, ListedDevicesAnswerOrNot) {
     EXPECT_FALSE(board.i2c(1).device(0x98)->answers());
     EXPECT_TRUE(board.i2c(1).device(0x9A)->answers());
     EXPECT_TRUE(board.i2c(0).device(0xA6)->answers());
-    EXPECT_EQ(board.i2c(0).device(0xA6)->size(), 139);
+    EXPECT_EQ(board.i2c(0).register_file(0xA6)->size(), 139);
     ASSERT_NE(board.i2c(0).device(0x50), nullptr);
-    EXPECT_EQ(board.i2c(0).device(0x50)->size(), 256);
+    EXPECT_EQ(board.i2c(0).register_file(0x50)->size(), 256);
     EXPECT_EQ(board.i2c(1).device(0x50), nullptr);
 }
 
@@ -195,7 +195,7 @@ TEST_F(I2cSimTest, TraceLinesOfI2cTransfers) {
     TraceLog log(out);
     TracingDevices devices(board, log);
     int fd = devices.open("/dev/i2c-1", O_RDWR);
-    board.i2c(1).device(0x98)->set_reg(0x04, 0x3F);
+    board.i2c(1).register_file(0x98)->set_reg(0x04, 0x3F);
     std::vector<std::uint8_t> index = {0x04};
     std::vector<std::uint8_t> value(2);
     std::vector<i2c_msg> combined = {write_message(0x98, index), read_message(0x98, value)};
@@ -212,6 +212,48 @@ TEST_F(I2cSimTest, TraceLinesOfI2cTransfers) {
                          "I 1 98 R 3F 00\n"
                          "I 1 50 W 04 NAK\n"
                          "I 1 50 R NAK\n");
+}
+
+// A device that reacts to the bus: what it saw, in order.
+class RecordingDevice : public I2cDevice {
+  public:
+    explicit RecordingDevice(std::vector<std::string>& seen) : seen_(seen) {}
+    bool answers() const override { return true; }
+    void start() override { seen_.push_back("start"); }
+    void stop() override { seen_.push_back("stop"); }
+    bool write(std::span<const std::uint8_t> bytes) override {
+        seen_.push_back("write " + std::to_string(bytes.size()));
+        return bytes.empty() || bytes[0] != 0xEE;
+    }
+    void read(std::span<std::uint8_t> bytes) override {
+        seen_.push_back("read " + std::to_string(bytes.size()));
+        std::fill(bytes.begin(), bytes.end(), 0x5A);
+    }
+
+  private:
+    std::vector<std::string>& seen_;
+};
+
+TEST(I2cBusHooks, EachMessageStartsAndTheTransferStopsEveryDeviceItAddressed) {
+    std::vector<std::string> seen;
+    I2cBus bus;
+    bus.fit(0x60, std::make_unique<RecordingDevice>(seen));
+    std::vector<std::uint8_t> index{0x04};
+    std::vector<std::uint8_t> data(2);
+    std::vector<i2c_msg> combined{write_message(0x60, index), read_message(0x60, data)};
+    i2c_rdwr_ioctl_data request{combined.data(), 2};
+    EXPECT_EQ(bus.transfer(request), 2);
+    EXPECT_THAT(seen, ElementsAre("start", "write 1", "start", "read 2", "stop"));
+    EXPECT_THAT(data, ElementsAre(0x5A, 0x5A));
+
+    seen.clear();
+    std::vector<std::uint8_t> refused{0xEE, 0x01};
+    std::vector<i2c_msg> failing{write_message(0x60, refused), read_message(0x60, data)};
+    i2c_rdwr_ioctl_data nak{failing.data(), 2};
+    errno = 0;
+    EXPECT_EQ(bus.transfer(nak), -1);
+    EXPECT_EQ(errno, EIO);
+    EXPECT_THAT(seen, ElementsAre("start", "write 2", "stop")) << "a NAK still ends in a STOP";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/main_loop.h"
+#include "support/build_marker.h"
 #include "support/sim_bench.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ class StartedFixture : public SimFixture {
     // build (an alpha update opens one too).
     int builds() {
         std::vector<std::string> t = take_trace();
-        return static_cast<int>(std::count(t.begin(), t.end(), "W 00 04 2 00004924"));
+        return count_builds(t);
     }
 };
 

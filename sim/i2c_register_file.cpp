@@ -1,8 +1,8 @@
-#include "sim/i2c_device.h"
+#include "sim/i2c_register_file.h"
 
 namespace c812::sim {
 
-bool I2cDevice::write(std::span<const std::uint8_t> bytes) {
+bool I2cRegisterFile::write(std::span<const std::uint8_t> bytes) {
     if (bytes.empty())
         return true;
     if (bytes[0] >= registers_.size())
@@ -15,7 +15,7 @@ bool I2cDevice::write(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-void I2cDevice::read(std::span<std::uint8_t> bytes) {
+void I2cRegisterFile::read(std::span<std::uint8_t> bytes) {
     for (std::uint8_t& value : bytes) {
         value = registers_[pointer_];
         advance();
