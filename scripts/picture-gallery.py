@@ -58,13 +58,17 @@ GALLERY = [
     ("brightness", "brightness R, G and B +600", [frame(0x80, 40, c, 600 & 0xFF, 600 >> 8) for c in range(3)]),
     ("hue-90", "hue 90 degrees", [frame(0x80, 6, 90)]),
     ("uv-gain-0", "U and V gains 0 %", [frame(0x80, 4, 0, 0), frame(0x80, 4, 2, 0)]),
-    ("gamma-7", "gamma curve 7", [frame(0x77, 0, 7)]),
-    ("memory-colours", "memory colours blue, green and skin at 160",
+    ("gamma-7", "host gamma 7: the chip's curve 6, exponent 1.6", [frame(0x77, 0, 7)]),
+    ("memory-colours", "memory colours blue, green and skin at 160: above about 5 the pale colours "
+     "near grey (the ramp, the white and black bars) take a tint, the saturated blue and green bars "
+     "keep theirs",
      [frame(0x80, 10, 0, 160)] + PASSES + [frame(0x80, 10, 1, 160)] + PASSES
      + [frame(0x80, 10, 2, 160)] + PASSES),
     ("six-axis", "six axes: red hue +40, green gain 160 %, blue value 60 %",
      [six_axis(0, [100, 100, 160, 100, 100, 100], [40, 0, 0, 0, 0, 0], [100, 100, 100, 100, 60, 100])]),
-    ("rotation", "90-degree rotation, direction 1", [frame(0x80, 44, 1)]),
+    ("rotation", "90-degree rotation, direction 1; the last line is black: the rotation step "
+     "writes the display height as the window's lines, the unturned path as lines + 1",
+     [frame(0x80, 44, 1)]),
     ("invert", "colour inversion", [frame(0x80, 46, 1)]),
 ]
 

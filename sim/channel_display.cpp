@@ -66,8 +66,8 @@ Pixel background_colour(const RegisterFile& registers, int channel) {
     return colour_of(registers.word(channel_bank(kColourBank, channel), kBackground, 3));
 }
 
-ChannelPicture channel_picture(const RegisterFile& r, const DdrMemory& ddr,
-                               const ChipInputs& inputs, int channel, const ColourStage& colour) {
+ChannelPicture channel_picture(const RegisterFile& r, const DdrMemory& ddr, int channel,
+                               const ColourStage& colour) {
     const int display = channel_bank(kDisplayBank, channel);
     const int memory = channel_bank(kMemoryBank, channel);
     ChannelPicture p;
@@ -98,7 +98,9 @@ ChannelPicture channel_picture(const RegisterFile& r, const DdrMemory& ddr,
                     Pixel{0, 0, 0});
     const std::uint8_t colour_control =
         r.get(channel_bank(kColourBank, channel), kBackgroundControl);
-    if (!inputs.channel_signal(channel) || (colour_control & kForceBackground) != 0) {
+    // Only the forced colour stands in for the picture: without it the
+    // display reads memory, signal or not.
+    if ((colour_control & kForceBackground) != 0) {
         std::fill(p.pixels.begin(), p.pixels.end(), background_colour(r, channel));
         return p;
     }

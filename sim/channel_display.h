@@ -2,11 +2,10 @@
 // frame buffers at the programmed read address and pitch (mirrored when the
 // mirror bit is set), through its colour stage, scaled up as its up-scalers
 // say (nearest neighbour) and placed at its programmed display start. A
-// channel without a signal, or forced to its background, shows its
-// background colour instead.
+// channel forced to its background shows its background colour instead;
+// without a signal and not forced, it shows what its buffers still hold.
 #pragma once
 
-#include "sim/chip_inputs.h"
 #include "sim/colour_stage.h"
 #include "sim/ddr_memory.h"
 #include "sim/register_space.h"
@@ -38,7 +37,7 @@ Pixel colour_of(std::uint32_t rgb);
 // The channel's background colour (bank 0x05 register 0x40 of the channel).
 Pixel background_colour(const RegisterFile& registers, int channel);
 
-ChannelPicture channel_picture(const RegisterFile& registers, const DdrMemory& ddr,
-                               const ChipInputs& inputs, int channel, const ColourStage& colour);
+ChannelPicture channel_picture(const RegisterFile& registers, const DdrMemory& ddr, int channel,
+                               const ColourStage& colour);
 
 } // namespace c812::sim

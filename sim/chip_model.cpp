@@ -14,7 +14,7 @@ ChipModel::ChipModel(Clock& clock, const std::array<Signal, kInputPorts>& inputs
       active_area_(inputs_), further_inputs_(registers_, inputs_), memory_port_(registers_, ddr_),
       rotation_(registers_, ddr_), frame_capture_(registers_, inputs_, ddr_, rotation_),
       gpio_(registers_), routing_(registers_, inputs_, status_), osd_(registers_, ddr_, clock),
-      histogram_(registers_, ddr_, inputs_, frame_capture_, chroma_table_) {
+      histogram_(registers_, ddr_, frame_capture_, chroma_table_) {
     output_frame_.attach(routes_);
     output2_frame_.attach(routes_);
     status_.attach(routes_);

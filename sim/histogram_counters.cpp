@@ -57,7 +57,7 @@ std::array<std::uint32_t, HistogramCounters::kBins> HistogramCounters::counts(in
         return c.bins;
     capture_.update();
     const ColourStage colour(registers_, chroma_.table(channel & 1), channel & 1);
-    const ChannelPicture picture = channel_picture(registers_, ddr_, inputs_, channel & 1, colour);
+    const ChannelPicture picture = channel_picture(registers_, ddr_, channel & 1, colour);
     c.bins.fill(0);
     for (const Pixel& p : picture.pixels)
         ++c.bins[static_cast<std::size_t>(luma(p) >> kLumaShift)];

@@ -6,7 +6,6 @@
 // window fits one byte.
 #pragma once
 
-#include "sim/chip_inputs.h"
 #include "sim/chroma_table.h"
 #include "sim/ddr_memory.h"
 #include "sim/frame_capture.h"
@@ -25,9 +24,9 @@ class HistogramCounters : public RegisterBehaviour {
     static constexpr int kScaleBank[kChannels] = {0x05, 0x10};
     static constexpr int kScale = 0x47;
 
-    HistogramCounters(const RegisterFile& registers, DdrMemory& ddr, const ChipInputs& inputs,
-                      FrameCapture& capture, const ChromaTable& chroma)
-        : registers_(registers), ddr_(ddr), inputs_(inputs), capture_(capture), chroma_(chroma) {}
+    HistogramCounters(const RegisterFile& registers, DdrMemory& ddr, FrameCapture& capture,
+                      const ChromaTable& chroma)
+        : registers_(registers), ddr_(ddr), capture_(capture), chroma_(chroma) {}
     void attach(RegisterRoutes& routes);
 
     std::uint8_t read(int bank, int reg, std::uint8_t stored) override;
@@ -48,7 +47,6 @@ class HistogramCounters : public RegisterBehaviour {
 
     const RegisterFile& registers_;
     DdrMemory& ddr_;
-    const ChipInputs& inputs_;
     FrameCapture& capture_;
     const ChromaTable& chroma_;
     std::uint64_t generation_ = 0;

@@ -141,7 +141,7 @@ Window window(ChipModel& chip, int channel, GammaSelects selects, const Active& 
     Window w;
     const ColourStage colour(chip.registers(), chip.chroma_table(channel), channel,
                              chip.gamma_tables(), selects);
-    w.picture = channel_picture(chip.registers(), chip.ddr(), chip.inputs(), channel, colour);
+    w.picture = channel_picture(chip.registers(), chip.ddr(), channel, colour);
     w.x = w.picture.raster_x - a.x0;
     w.y = w.picture.raster_y - a.y0;
     return w;

@@ -44,17 +44,31 @@ std::vector<std::string> split_words(const std::string& command) {
     return words;
 }
 
-// Strictly below dir, symbolic links resolved.
-bool lies_below(const fs::path& path, const fs::path& dir) {
+// A resolved path strictly below dir, whose links are resolved here.
+bool resolved_below(const fs::path& p, const fs::path& dir) {
     std::error_code ec;
-    fs::path p = fs::weakly_canonical(path, ec);
-    if (ec)
-        return false;
     fs::path d = fs::weakly_canonical(dir, ec);
     if (ec)
         return false;
     auto [dir_end, path_end] = std::mismatch(d.begin(), d.end(), p.begin(), p.end());
     return dir_end == d.end() && path_end != p.end();
+}
+
+// Strictly below dir, symbolic links resolved.
+bool lies_below(const fs::path& path, const fs::path& dir) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(path, ec);
+    return !ec && resolved_below(p, dir);
+}
+
+// The directory entry itself strictly below dir: the links on the way to it
+// resolved, a link it is not followed.
+bool entry_below(const fs::path& path, const fs::path& dir) {
+    if (!path.has_filename())
+        return lies_below(path, dir);
+    std::error_code ec;
+    fs::path parent = fs::weakly_canonical(path.parent_path(), ec);
+    return !ec && resolved_below(parent / path.filename(), dir);
 }
 
 } // namespace
@@ -71,6 +85,13 @@ fs::path SimShell::absolute(std::string_view word) const {
 std::optional<fs::path> SimShell::inside(std::string_view word) const {
     fs::path p = absolute(word);
     if (lies_below(p, home_) || lies_below(p, working_directory_))
+        return p;
+    return std::nullopt;
+}
+
+std::optional<fs::path> SimShell::entry_inside(std::string_view word) const {
+    fs::path p = absolute(word);
+    if (entry_below(p, home_) || entry_below(p, working_directory_))
         return p;
     return std::nullopt;
 }
@@ -93,16 +114,17 @@ void SimShell::run(const std::string& command) {
     }
 }
 
-// As rm without options: files only, never a directory.
+// As rm without options: files and links only, never a directory; a link
+// goes, not what it points to.
 void SimShell::remove(std::string_view word) const {
-    auto path = inside(word);
+    auto path = entry_inside(word);
     std::error_code ec;
     if (path && !fs::is_directory(fs::symlink_status(*path, ec)))
         fs::remove(*path, ec);
 }
 
 void SimShell::move(std::string_view from, std::string_view to) const {
-    auto source = inside(from);
+    auto source = entry_inside(from);
     auto target = inside(to);
     if (!source || !target)
         return;

@@ -32,6 +32,9 @@ class SimShell : public Shell {
   private:
     std::filesystem::path absolute(std::string_view word) const;
     std::optional<std::filesystem::path> inside(std::string_view word) const;
+    // As inside, but a link the word names is not followed: rm and mv act
+    // on the link itself.
+    std::optional<std::filesystem::path> entry_inside(std::string_view word) const;
     void remove(std::string_view word) const;
     void move(std::string_view from, std::string_view to) const;
     void change_mode(std::string_view mode, std::string_view word) const;

@@ -478,6 +478,12 @@ void add_do(Tool& t) {
         Selection sel = selection(t, s);
         return Step([&t, a, argument, sel](Connection& c) {
             Received r = c.board().run(*a, argument, sel);
+            if (!BoardControl::acknowledged(*a, r)) {
+                std::string said;
+                for (const std::string& l : r.lines)
+                    said += "\n  board: " + l;
+                throw Refused(std::string(a->name) + ": the board did not acknowledge it" + said);
+            }
             if (!t.o.json) {
                 for (const std::string& l : r.lines)
                     std::printf("%s\n", l.c_str());

@@ -151,6 +151,11 @@ Received BoardControl::run(const Action& action, int argument, const Selection& 
     return link_.exchange(c);
 }
 
+bool BoardControl::acknowledged(const Action& action, const Received& received) {
+    return !action.acks || std::any_of(received.replies.begin(), received.replies.end(),
+                                       [](const Reply& r) { return r.is_ack; });
+}
+
 BoardStatus BoardControl::status() {
     BoardStatus st;
     st.firmware = version();

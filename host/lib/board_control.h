@@ -96,6 +96,10 @@ class BoardControl {
     // half from values being set with it, else from the board.
     void set(const std::vector<std::pair<const Setting*, int>>& values, const Selection& selection);
     Received run(const Action& action, int argument, const Selection& selection);
+    // Whether the board did what it acknowledges when done: an action that
+    // takes an acknowledgement got one (a capture the board could not make
+    // gets none); any other action counts as done.
+    static bool acknowledged(const Action& action, const Received& received);
 
     // Firmware, layout, both inputs and both outputs.
     BoardStatus status();

@@ -213,20 +213,29 @@ const Setting kSettingsTable[] = {
     display(Row("color-temp", "colour temperature preset", kCh).integer(0, 7), 8, Slot::B4,
             Layout::Byte)
         .defaults_to(0),
-    Row("gamma", "gamma curve, 0 = none", kCh)
+    Row("gamma", "gamma curve: 0 none, 1 the identity, 2 to 7 the exponents 1.1 to 1.6", kCh)
         .integer(0, 7)
         .set(kGamma, 0, Slot::B4)
         .query(kGamma, 1, Layout::Byte)
         .defaults_to(2),
-    display(Row("color-correction-blue", "memory colour correction of blue, 0 = off", kCh)
+    display(Row("color-correction-blue",
+                "memory colour correction of blue, 0 = off; above about 5 it moves the pale "
+                "colours between grey and blue, not blue itself",
+                kCh)
                 .integer(0, 255),
             10, Slot::B5, Layout::Indexed, 0)
         .defaults_to(0),
-    display(Row("color-correction-green", "memory colour correction of green, 0 = off", kCh)
+    display(Row("color-correction-green",
+                "memory colour correction of green, 0 = off; above about 5 it moves the pale "
+                "colours between grey and green, not green itself",
+                kCh)
                 .integer(0, 255),
             10, Slot::B5, Layout::Indexed, 1)
         .defaults_to(0),
-    display(Row("color-correction-skin", "memory colour correction of skin tones, 0 = off", kCh)
+    display(Row("color-correction-skin",
+                "memory colour correction of skin tones, 0 = off; above about 5 it moves the pale "
+                "colours between grey and skin, not the skin tones themselves",
+                kCh)
                 .integer(0, 255),
             10, Slot::B5, Layout::Indexed, 2)
         .defaults_to(0),
@@ -261,8 +270,9 @@ const Setting kSettingsTable[] = {
         .defaults_to(0),
     display(Row("flip", "horizontal flip", kCh).boolean(), 34, Slot::B4, Layout::Byte)
         .defaults_to(0),
-    display(Row("background", "background while there is no signal", kCh).choice(kBackground), 36,
-            Slot::B4, Layout::Byte)
+    display(Row("background", "colour that no-signal-black shows while there is no signal", kCh)
+                .choice(kBackground),
+            36, Slot::B4, Layout::Byte)
         .defaults_to(0),
     Row("rotate", "rotation mode, 0 = none", kCh)
         .integer(0, 2)
@@ -282,7 +292,11 @@ const Setting kSettingsTable[] = {
     deint("diagonal", "diagonal correction level", 14).integer(0, 3).defaults_to(3),
     deint("segmented-frame", "24sF (segmented frame) mode", 16).boolean().defaults_to(0),
     // Input.
-    Row("no-signal-black", "black output while the input has no signal", kCh)
+    Row("no-signal-black",
+        "while the input has no signal or one the mode table does not know: on shows the "
+        "background colour (black, or blue with background=blue), off what the frame "
+        "memory holds (the last picture captured)",
+        kCh)
         .boolean()
         .set(kSource, 44, Slot::B4)
         .defaults_to(1),

@@ -255,7 +255,12 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
     }
     case Endpoint::Action: {
         Received rec = board_.run(*r.action, r.argument, r.selection);
-        return json_response(200, {{"action", r.action->name}, {"lines", rec.lines}});
+        ordered_json j = {{"action", r.action->name}, {"lines", rec.lines}};
+        if (BoardControl::acknowledged(*r.action, rec))
+            return json_response(200, j);
+        j["error"] = "the board did not acknowledge it: " +
+                     (rec.lines.empty() ? std::string("it gave no reason") : rec.lines.back());
+        return json_response(422, j);
     }
     case Endpoint::Formats: {
         ordered_json list = ordered_json::array();

@@ -120,18 +120,24 @@ bool read_picture(int fd, int width, int height) {
     return true;
 }
 
+// A picture of width x height placed at address stays within a frame memory
+// line and below the first OSD plane.
+bool fits_logo_area(int width, int height, std::uint32_t address) {
+    const std::uint64_t pitch = line_pitch();
+    const std::uint64_t end =
+        static_cast<std::uint64_t>(address) + pitch * static_cast<std::uint64_t>(height);
+    return static_cast<std::uint64_t>(width) * kBytesPerMemoryPixel <= pitch &&
+           address < static_cast<std::uint32_t>(g.PS_OSDSAD0) &&
+           end <= static_cast<std::uint64_t>(g.PS_OSDSAD0);
+}
+
 // Why a file's picture cannot go into the logo area, or nullptr.
 const char* shape_refusal(const BMP_Info& info) {
     if (info.bits != kFileBits || info.compression != 0)
         return "not a 24-bit uncompressed picture";
     if (info.width <= 0 || info.height <= 0)
         return "no picture (width or height 0)";
-    const std::uint64_t pitch = line_pitch();
-    const std::uint64_t end = static_cast<std::uint64_t>(g.memOffsetAddress) +
-                              pitch * static_cast<std::uint64_t>(info.height);
-    if (static_cast<std::uint64_t>(info.width) * kBytesPerMemoryPixel > pitch ||
-        g.memOffsetAddress >= static_cast<std::uint32_t>(g.PS_OSDSAD0) ||
-        end > static_cast<std::uint64_t>(g.PS_OSDSAD0))
+    if (!fits_logo_area(info.width, info.height, g.memOffsetAddress))
         return "larger than the logo area";
     return nullptr;
 }
@@ -216,6 +222,11 @@ int createBMPFile(int, const char* path) {
         print("can't capture: chip device closed\r\n");
         return 0;
     }
+    // A file that the load would refuse is not written at all.
+    if (!fits_logo_area(width, height, kLogoAddress)) {
+        print("can't capture: %dX%d is larger than the logo area\r\n", width, height);
+        return 0;
+    }
     const std::string temporary = files::temporary_name(path);
     g.LOGO_Fd = files::create(temporary, kLogoFileMode);
     if (g.LOGO_Fd < 0) {
@@ -272,6 +283,8 @@ int WriteLogoDataToDDR(const char* path, int write) {
     if (BMP_decodeInfo(header, info) == 0) {
         for (int i = 0; i < 16; ++i)
             print("%02x ", header[i]);
+        // The host's next reply must start a line.
+        print("\r\n");
         return 0;
     }
     print("File Size: %ld\r\n", info.file_size);

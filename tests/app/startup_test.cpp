@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/main_loop.h"
+#include "support/scratch_dir.h"
 #include "support/sim_fixture.h"
 
 #include <gmock/gmock.h>
@@ -79,6 +80,23 @@ TEST_F(StartUpTest, LoadsTheGpioModuleAndClearsLeftOverUploadsThroughTheShell) {
     EXPECT_TRUE(shell->gpio_node_created());
     EXPECT_TRUE(shell->gpio_module_loaded());
     EXPECT_FALSE(std::filesystem::exists(work_dir / "C812A_1"));
+}
+
+// Links left where the uploads' temporary files go are removed, and what
+// they point to is left alone, as rm does on the board.
+TEST_F(StartUpTest, RemovesLinksLeftAtTheTemporaryNamesNotWhatTheyPointTo) {
+    const std::filesystem::path elsewhere = make_scratch_dir("c812-elsewhere");
+    const std::filesystem::path outside = elsewhere / "target";
+    std::ofstream(outside) << "keep";
+    const char* names[] = {"C812A_1", "ORVANTA_SigModeTBL_1.csv", "C81X_GPIO_Driver_1.ko",
+                           "netrun_1.sh"};
+    for (const char* name : names)
+        std::filesystem::create_symlink(outside, work_dir / name);
+    start_up();
+    for (const char* name : names)
+        EXPECT_FALSE(std::filesystem::is_symlink(work_dir / name)) << name;
+    EXPECT_TRUE(std::filesystem::exists(outside));
+    std::filesystem::remove_all(elsewhere);
 }
 
 TEST_F(StartUpTest, TheBankSelectionComesBeforeAnyOtherChipRequest) {

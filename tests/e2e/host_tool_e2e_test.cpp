@@ -281,6 +281,44 @@ TEST(HostToolOnSimulatedBoard, StatusSaysNoSignalAndNamesNoFormatItCannotTell) {
         << r.out << r.err;
 }
 
+// A capture the board cannot make is not acknowledged: the tool says so with
+// the board's own line and exit 3, never as done.
+struct UnmadeCapture {
+    const char* name;
+    const char* board;
+    std::vector<std::string> before;
+    const char* said;
+};
+
+class HostToolCapture : public ::testing::TestWithParam<UnmadeCapture> {};
+
+TEST_P(HostToolCapture, ThatTheBoardDoesNotAcknowledgeIsRefusedWithItsLine) {
+    const UnmadeCapture& c = GetParam();
+    TempFile board(c.board);
+    std::vector<std::string> args = {"--sim=" + board.path().string()};
+    args.insert(args.end(), c.before.begin(), c.before.end());
+    for (const char* a : {"do", "logo-capture"})
+        args.emplace_back(a);
+    ToolRun r = run_tool(args);
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
+    EXPECT_NE(r.err.find("logo-capture: the board did not acknowledge it"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find(std::string("board: ") + c.said), std::string::npos) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, HostToolCapture,
+    ::testing::Values(UnmadeCapture{"WithoutTheChip",
+                                    "device.chip = absent\n",
+                                    {},
+                                    "can't capture: chip device closed"},
+                      UnmadeCapture{"LargerThanTheLogoArea",
+                                    "",
+                                    {"set", "window-width=65535", "window-height=65535",
+                                     "crop-width=65535", "crop-height=65535"},
+                                    "can't capture: 65535X65535 is larger than the logo area"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(HostToolOnSimulatedBoard, LayoutAndOutputFormatAreSetByName) {
     ToolRun r =
         run_tool({"--sim", "set", "layout=sbs", "output-format=1280x720p60", "--output", "2", "get",

@@ -152,6 +152,39 @@ TEST_F(LogoE2eTest, AFileThatIsNot24BitIsRefused) {
     EXPECT_EQ(p.query(frame(0x6E, 3, 0)), indexed_reply(0, 0));
 }
 
+// Output and input windows of 65535 x 65535: a file of that picture would
+// pass 12 GB and wrap its header's sizes, and the load would refuse it.
+TEST_F(LogoE2eTest, ACaptureLargerThanTheLogoAreaIsRefusedBeforeAnythingIsWritten) {
+    for (const char* line : {":TOVC020000006D0000FFFF00", ":TOVC020000006D0001FFFF00",
+                             ":TOVC020000006C0000FFFF00", ":TOVC020000006C0001FFFF00"})
+        p.send(line);
+    const std::size_t acks = p.count(":FRVC06");
+    p.send(":TOVC02000000951900010000");
+    ASSERT_TRUE(p.wait_for("can't capture: 65535X65535 is larger than the logo area\r\n"))
+        << p.output();
+    EXPECT_EQ(p.query(frame(0x69, 35)), ":FRVC0601015f00");
+    EXPECT_EQ(p.count(":FRVC06"), acks + 1) << "the refused capture is not acknowledged";
+    EXPECT_EQ(p.output().find("pre line size"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(logo()));
+    EXPECT_FALSE(std::filesystem::exists(logo().string() + ".part"));
+}
+
+// Hosts read a reply by its prefix at a line start: the first bytes of a file
+// that is no BMP end with a line end before the acknowledgement.
+TEST_F(LogoE2eTest, AfterAFileThatIsNoBmpEveryAcknowledgementStartsALine) {
+    std::ofstream(logo(), std::ios::binary) << "not a bmp file";
+    for (int b4 : {2, 3}) {
+        const std::string said = logo_command(b4, 1);
+        EXPECT_NE(said.find("6e 6f 74 20 61 20 62 6d 70 20 66 69 6c 65 00 00 \r\n"),
+                  std::string::npos)
+            << said;
+        for (std::size_t at = said.find(":FRVC06"); at != std::string::npos;
+             at = said.find(":FRVC06", at + 1))
+            EXPECT_TRUE(at == 0 || said[at - 1] == '\n' || said[at - 1] == '\r')
+                << "b4 = " << b4 << ": " << said;
+    }
+}
+
 // Without the chip every pixel reads 0: a capture would put a black picture
 // over the saved logo and acknowledge it.
 TEST(LogoWithoutTheChip, ACaptureKeepsTheSavedLogoAndIsNotAcknowledged) {

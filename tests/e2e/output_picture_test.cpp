@@ -659,6 +659,68 @@ TEST_F(OutputPicture, DualOutputSaysWhatBecameOfEachFile) {
     EXPECT_GT(std::filesystem::file_size(p->dir() / "both.png"), 0u);
 }
 
+// What channel 1's picture-in-picture window shows without a signal, or with
+// one the mode table does not know, by the no-signal-black setting and the
+// background colour.
+struct NoSignalCase {
+    const char* name;
+    const char* board;
+    int no_signal_black;
+    int background; // 0 black, 1 blue
+    // The window's pixel: a colour, or (-1, -1, -1) for the picture it
+    // showed before the signal went.
+    Rgb shown;
+};
+
+class NoSignalPicture : public ::testing::TestWithParam<NoSignalCase> {};
+
+constexpr Rgb kBeforeTheLoss{-1, -1, -1};
+constexpr const char* kEmptyPort = "input.1 = none\n";
+constexpr const char* kLostSignal = "at 8 input.1 = none\n";
+// 800 x 400 at 60 Hz: no row of the shipped table.
+constexpr const char* kUnknownSignal = "input.1 = htotal=1000 vtotal=500 width=800 height=400 "
+                                       "hstart=100 vstart=20 rate=60.00 scan=p hpol=+ vpol=+\n";
+
+TEST_P(NoSignalPicture, ShowsTheForcedBackgroundOrWhatTheFrameBuffersHold) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
+    const NoSignalCase& c = GetParam();
+    TempFile board(c.board);
+    // Start-up takes about 5.7 s of program time; the lines then pass 8 s
+    // and the input check that finds the loss.
+    ProgramRunner p(sim_args({"--sim=" + board.path().string()}),
+                    WholeSession{joined({{frame(0x6B, 8, 1), frame(0x73, 44, c.no_signal_black),
+                                          frame(0x80, 36, c.background), "snapshot before.png"},
+                                         program_time_lines(5'100'000),
+                                         {"snapshot after.png", frame(0x73, 1), "quit"}})});
+    ASSERT_EQ(p.wait_exit(kSnapshotTimeout), 1) << p.output();
+    ASSERT_NE(p.output().find("snapshot: wrote after.png\n"), std::string::npos) << p.output();
+    EXPECT_NE(p.output().find(word_reply(-1) + "\n"), std::string::npos) << "not identified";
+    const std::vector<Point> window = {{1280, 720}, {1600, 900}, {1919, 1079}, {1500, 750}};
+    const std::vector<Rgb> after = pixels(p.dir() / "after.png", window);
+    const std::vector<Rgb> want = c.shown == kBeforeTheLoss
+                                      ? pixels(p.dir() / "before.png", window)
+                                      : std::vector<Rgb>(window.size(), c.shown);
+    EXPECT_EQ(after, want);
+    if (c.shown == kBeforeTheLoss) {
+        EXPECT_NE(want[1], (Rgb{0, 0, 0})) << "port 1's picture before the loss";
+        EXPECT_NE(want[1], (Rgb{0, 0, 255}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoSignalPicture,
+    ::testing::Values(NoSignalCase{"EmptyPortForcedBlack", kEmptyPort, 1, 0, {0, 0, 0}},
+                      NoSignalCase{"EmptyPortForcedBlue", kEmptyPort, 1, 1, {0, 0, 255}},
+                      // Nothing was ever captured into channel 1's buffers: memory reads 0.
+                      NoSignalCase{"EmptyPortNotForced", kEmptyPort, 0, 1, {0, 0, 0}},
+                      NoSignalCase{"LostSignalForcedBlue", kLostSignal, 1, 1, {0, 0, 255}},
+                      NoSignalCase{"LostSignalNotForced", kLostSignal, 0, 1, kBeforeTheLoss},
+                      NoSignalCase{"UnknownSignalForcedBlue", kUnknownSignal, 1, 1, {0, 0, 255}},
+                      // The capture keeps the default 720p window, which misses the
+                      // 800 x 400 picture: black is captured.
+                      NoSignalCase{"UnknownSignalNotForced", kUnknownSignal, 0, 1, {0, 0, 0}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Snapshot, ANameWithoutPngIsRefused) {
     ProgramRunner p(sim_args());
     ASSERT_TRUE(p.wait_for(":FRVC06\n"));

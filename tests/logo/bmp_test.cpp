@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BmpTest, AFileThatIsNoBmpShowsItsFirstBytes) {
     put_logo("GIF89a-not-a-bitmap");
     EXPECT_EQ(WriteLogoDataToDDR(path().c_str(), 1), 0);
-    EXPECT_EQ(console.out, "47 49 46 38 39 61 2d 6e 6f 74 2d 61 2d 62 69 74 ");
+    EXPECT_EQ(console.out, "47 49 46 38 39 61 2d 6e 6f 74 2d 61 2d 62 69 74 \r\n");
 }
 
 TEST_F(BmpTest, ACapturedRowIsPaddedAndTheFirstComesFromTheLastLine) {
@@ -171,6 +171,40 @@ TEST_F(BmpTest, ACapturedRowIsPaddedAndTheFirstComesFromTheLastLine) {
     EXPECT_FALSE(std::filesystem::exists(path() + ".part"));
     EXPECT_EQ(g.PM_FREEZE[0], 0) << "the freeze setting is restored";
 }
+
+struct OversizedCapture {
+    const char* name;
+    int width, height;
+};
+
+class OversizedCaptureTest : public BmpTest,
+                             public ::testing::WithParamInterface<OversizedCapture> {};
+
+// The load refuses a picture that does not fit the logo area: a capture of
+// one would fill the home directory with a file that can never be shown.
+TEST_P(OversizedCaptureTest, IsRefusedBeforeAFileIsWritten) {
+    const OversizedCapture& c = GetParam();
+    small_window();
+    g.PM_OWIN_HW[0] = g.PM_IWIN_HW[0] = c.width;
+    g.PM_OWIN_VW[0] = g.PM_IWIN_VW[0] = c.height;
+    put_logo(bmp(7, 5));
+    const std::string saved = file_at(path());
+    EXPECT_EQ(createBMPFile(0, path().c_str()), 0);
+    EXPECT_THAT(console.out,
+                HasSubstr("can't capture: " + std::to_string(c.width) + "X" +
+                          std::to_string(c.height) + " is larger than the logo area\r\n"));
+    EXPECT_THAT(console.out, ::testing::Not(HasSubstr("start write header!")));
+    EXPECT_EQ(file_at(path()), saved);
+    EXPECT_FALSE(std::filesystem::exists(path() + ".part"));
+    EXPECT_EQ(g.PM_FREEZE[0], 0);
+}
+
+// 256 pixels fill a line of the pitch; 11264 lines reach the first OSD plane.
+INSTANTIATE_TEST_SUITE_P(Windows, OversizedCaptureTest,
+                         ::testing::Values(OversizedCapture{"WiderThanALine", 257, 3},
+                                           OversizedCapture{"PastTheOsdPlanes", 2, 11265},
+                                           OversizedCapture{"Largest", 65535, 65535}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct ChipFailure {
     const char* name;

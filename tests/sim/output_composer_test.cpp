@@ -182,13 +182,16 @@ TEST_F(TwoWindowsTest, TheColourKeyShowsWhatLiesBelowTheKeyedPixels) {
     EXPECT_EQ(output1().at(32, 24), stored_pixel(1, 0, 0));
 }
 
-TEST_F(TwoWindowsTest, AChannelWithoutSignalOrForcedShowsItsBackground) {
+// Only the forced background stands in for the picture; a channel that
+// lost its signal without it shows what its buffers still hold.
+TEST_F(TwoWindowsTest, AForcedChannelShowsItsBackgroundAndAnUnforcedOneItsMemory) {
     chip.write(0x10, 0x40, 3, 0x0000FF);
     chip.write(0x10, 0x43, 1, 0x81);
     EXPECT_EQ(output1().at(32, 24), kBlue);
-    chip.write(0x10, 0x43, 1, 0x80);
     chip.set_input(1, std::nullopt);
     EXPECT_EQ(output1().at(32, 24), kBlue);
+    chip.write(0x10, 0x43, 1, 0x80);
+    EXPECT_EQ(output1().at(32, 24), stored_pixel(1, 0, 0));
     EXPECT_EQ(output1().at(0, 0), stored_pixel(0, 0, 0));
 }
 

@@ -99,6 +99,35 @@ TEST_F(SimShellTest, SymbolicLinkOutIsNotFollowed) {
     EXPECT_TRUE(fs::exists(outside / "keep"));
 }
 
+// rm and mv act on a link itself wherever it points, as on the board; a
+// link on the way to a path is still resolved.
+TEST_F(SimShellTest, RmAndMvTakeALinkItselfNotItsTarget) {
+    touch(outside / "keep");
+    fs::create_directory(outside / "dir");
+    const struct {
+        const char* link;
+        fs::path target;
+        const char* command;
+        const char* gone;
+        const char* there;
+    } cases[] = {
+        {"C812A_1", outside / "keep", "rm C812A_1", "C812A_1", nullptr},
+        {"netrun_1.sh", outside / "missing", "rm netrun_1.sh", "netrun_1.sh", nullptr},
+        {"to_dir", outside / "dir", "rm to_dir", "to_dir", nullptr},
+        {"moved_1", outside / "keep", "mv moved_1 moved", "moved_1", "moved"},
+    };
+    for (const auto& c : cases) {
+        fs::create_symlink(c.target, work / c.link);
+        shell->run(c.command);
+        EXPECT_FALSE(fs::is_symlink(work / c.gone)) << c.command;
+        if (c.there != nullptr) {
+            EXPECT_TRUE(fs::is_symlink(work / c.there)) << c.command;
+        }
+    }
+    EXPECT_TRUE(fs::exists(outside / "keep"));
+    EXPECT_TRUE(fs::is_directory(outside / "dir"));
+}
+
 TEST_F(SimShellTest, RemembersTheGpioModuleLoadAndNode) {
     EXPECT_FALSE(shell->gpio_module_loaded());
     EXPECT_FALSE(shell->gpio_node_created());

@@ -206,6 +206,23 @@ TEST_F(WebServerTest, ActionsRunAndAnswerTheBoardsLines) {
     EXPECT_EQ(fade->status, 200) << fade->body;
 }
 
+// A capture the board cannot make gets no acknowledgement: a refusal with
+// the board's lines, never a success.
+TEST_F(WebServerTest, AnActionTheBoardDoesNotAcknowledgeIsA422WithItsLines) {
+    httplib::Client c = panel_->client();
+    for (const char* name : {"window-width", "window-height", "crop-width", "crop-height"})
+        ASSERT_EQ(put(c, name, {{"value", 65535}})->status, 200) << name;
+    auto r = c.Post("/api/actions/logo-capture", "{}", "application/json");
+    ASSERT_EQ(r->status, 422) << r->body;
+    EXPECT_EQ(body_of(r)["error"], "the board did not acknowledge it: can't capture: 65535X65535 "
+                                   "is larger than the logo area");
+    const json lines = body_of(r)["lines"];
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "can't capture: 65535X65535 is larger than the logo area"),
+              lines.end())
+        << lines;
+}
+
 TEST_F(WebServerTest, FormatsAreTheBoardsModeTableRowByRow) {
     httplib::Client c = panel_->client();
     auto r = c.Get("/api/formats");
