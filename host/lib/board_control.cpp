@@ -113,8 +113,12 @@ std::vector<std::optional<int>> BoardControl::get(const std::vector<const Settin
             continue;
         select_for_query(scope, selection);
         std::vector<Reply> replies = link_.query_all(queries);
-        for (std::size_t k = 0; k < replies.size(); ++k)
-            values[index[k]] = reply_value(*settings[index[k]], replies[k]);
+        for (std::size_t k = 0; k < replies.size(); ++k) {
+            const Setting& s = *settings[index[k]];
+            values[index[k]] = reply_value(s, replies[k]);
+            if (!values[index[k]])
+                link_.misfit(std::string(s.name) + " (" + describe_range(s) + ")", replies[k]);
+        }
     }
     return values;
 }
@@ -139,16 +143,33 @@ void BoardControl::set(const std::vector<std::pair<const Setting*, int>>& values
             }
         }
         select_for_set(s.scope, selection);
-        link_.exchange(setting_command(s, values[i].second, partner_value));
+        link_.exchange(setting_command(s, values[i].second, partner_value),
+                       std::chrono::milliseconds(s.longest_ms));
     }
 }
 
+std::chrono::milliseconds BoardControl::longest(const Action& action, const Selection& selection) {
+    std::chrono::milliseconds longest(action.longest_ms);
+    if (action.per_pixel_ns == 0)
+        return longest;
+    const std::vector<std::optional<int>> v =
+        get({find_setting("window-width"), find_setting("window-height"),
+             find_setting("crop-width"), find_setting("crop-height")},
+            selection);
+    // A picture larger than the logo area is refused at once.
+    const long long pixels =
+        std::min(static_cast<long long>(std::min(*v[0], *v[2])) * std::min(*v[1], *v[3]),
+                 proto::kLogoAreaPixels);
+    return longest + std::chrono::milliseconds(pixels * action.per_pixel_ns / 1000000);
+}
+
 Received BoardControl::run(const Action& action, int argument, const Selection& selection) {
+    const std::chrono::milliseconds longer = longest(action, selection);
     select_for_set(action.scope, selection);
     Command c = action.command;
     if (action.argument)
         place(c, *action.argument, argument);
-    return link_.exchange(c);
+    return link_.exchange(c, longer);
 }
 
 bool BoardControl::acknowledged(const Action& action, const Received& received) {
@@ -231,9 +252,13 @@ const std::vector<ModeRow>& BoardControl::mode_table() {
             for (std::size_t k = 0; k < fields.size(); ++k) {
                 const Reply& reply =
                     replies[static_cast<std::size_t>(row - first) * fields.size() + k];
-                r.fields.push_back(
-                    extract(reply, Layout::Indexed, false, static_cast<std::uint8_t>(row))
-                        .value_or(0));
+                std::optional<int> v =
+                    extract(reply, Layout::Indexed, false, static_cast<std::uint8_t>(row));
+                if (!v)
+                    link_.misfit("mode table field " + std::string(fields[k].name) + " of row " +
+                                     std::to_string(row),
+                                 reply);
+                r.fields.push_back(*v);
             }
             if (r.empty())
                 return *mode_table_;

@@ -88,13 +88,15 @@ class BoardControl {
     // The firmware version as major.minor, from the version query.
     std::string version();
 
-    // Values of readable settings, in order (nothing for a setting whose
-    // reply did not fit); queries are batched per selection.
+    // Values of readable settings, in order (nothing for a setting that
+    // cannot be read); queries are batched per selection. A reply that does
+    // not fit its query or its setting's range throws BadReply.
     std::vector<std::optional<int>> get(const std::vector<const Setting*>& settings,
                                         const Selection& selection);
     // Sends the setting frames in order; a pair command takes its other
     // half from values being set with it, else from the board.
     void set(const std::vector<std::pair<const Setting*, int>>& values, const Selection& selection);
+    // Waits as long as the action may take (see acknowledged).
     Received run(const Action& action, int argument, const Selection& selection);
     // Whether the board did what it acknowledges when done: an action that
     // takes an acknowledgement got one (a capture the board could not make
@@ -115,6 +117,7 @@ class BoardControl {
     SnapshotResult snapshot(const std::string& path);
 
   private:
+    std::chrono::milliseconds longest(const Action& action, const Selection& selection);
     void select_for_set(Scope scope, const Selection& selection);
     void select_for_query(Scope scope, const Selection& selection);
 

@@ -64,6 +64,11 @@ struct Row : Setting {
         r.type = Type::Format;
         return r;
     }
+    constexpr Row lasting(int ms) const {
+        Row r = *this;
+        r.longest_ms = ms;
+        return r;
+    }
     constexpr Row set(std::uint8_t g, int function, Slot s, std::uint8_t b4 = 0,
                       std::uint8_t b5 = 0) const {
         Row r = *this;
@@ -105,6 +110,21 @@ struct Row : Setting {
         return r;
     }
 };
+
+// What the board may spend on a command beyond a reply's timeout, where it
+// follows from what the command does. A layout change measures both inputs
+// again (settling pauses and rate measurements over some fifteen frames of
+// a slow output each) and rebuilds both channels, an input change does so
+// for its channel; an output format programs
+// the PLLs with their pauses and rebuilds; a cross-fade lasts up to 255
+// tenths of a second, its duration being write-only; a logo capture makes
+// four driver requests per pixel, taken at 10 µs each.
+constexpr int kRemeasureBothMs = 3000;
+constexpr int kOutputFormatMs = 1000;
+constexpr int kLongestFadeMs = 25500;
+constexpr int kGenlockPulseMs = 1000;
+constexpr int kRemeasureOneMs = 1500;
+constexpr int kCapturePixelNs = 4 * 10000;
 
 constexpr Scope kSys = Scope::System;
 constexpr Scope kCh = Scope::Channel;
@@ -159,11 +179,13 @@ const Setting kSettingsTable[] = {
         .choice(kInputs)
         .set(kMW, 2, Slot::B4)
         .query(kMW, 3, Layout::Byte)
+        .lasting(kRemeasureOneMs)
         .defaults_to(0, 1),
     Row("layout", "window layout of the outputs (pip-min-delay reads back as pip)", kSys)
         .choice(kLayouts)
         .set(kMW, 0, Slot::B5, 2)
         .query(kMW, 1, Layout::Byte)
+        .lasting(kRemeasureBothMs)
         .defaults_to(1),
     Row("scaling", "scaling mode, one for both channels; rebuilds the channel", kCh)
         .choice(kScaling)
@@ -413,7 +435,8 @@ const Setting kSettingsTable[] = {
     Row("output-format", "output format: a mode table row by name or number", kOut)
         .format()
         .set(kOutFmt, 0, Slot::B4)
-        .query(kOutFmt, 1, Layout::Word),
+        .query(kOutFmt, 1, Layout::Word)
+        .lasting(kOutputFormatMs),
     Row("genlock", "genlock of the outputs", kSys)
         .boolean()
         .set(kOutFmt, 46, Slot::B4)
@@ -530,7 +553,10 @@ const Action kActions[] = {
      kOut,
      {kOutFmt, 52},
      false,
-     std::nullopt},
+     std::nullopt,
+     0,
+     0,
+     kGenlockPulseMs},
     {"fade-to-ch2",
      "cross-fade from channel 0 to channel 1, ending at alpha ARG",
      kSys,
@@ -538,7 +564,8 @@ const Action kActions[] = {
      true,
      Slot::B5,
      0,
-     64},
+     64,
+     kLongestFadeMs},
     {"fade-to-ch1",
      "cross-fade from channel 1 to channel 0, ending at alpha ARG",
      kSys,
@@ -546,13 +573,18 @@ const Action kActions[] = {
      true,
      Slot::B5,
      0,
-     64},
+     64,
+     kLongestFadeMs},
     {"logo-capture",
      "capture the channel's picture as the logo file",
      kCh,
      {kTitle, 25, 0, 1},
      true,
-     std::nullopt},
+     std::nullopt,
+     0,
+     0,
+     0,
+     kCapturePixelNs},
     {"logo-delete", "delete the logo file", kCh, {kTitle, 25, 1, 1}, true, std::nullopt},
     {"logo-show", "show the logo on the channel", kCh, {kTitle, 25, 2, 1}, true, std::nullopt},
     {"logo-hide", "show the channel's input again", kCh, {kTitle, 25, 2, 0}, true, std::nullopt},
@@ -799,8 +831,10 @@ Command query_command(const Setting& s) {
 
 std::optional<int> reply_value(const Setting& s, const Reply& reply) {
     std::optional<int> code = extract(reply, s.layout, s.is_signed, s.query_b4);
-    if (!code || s.type != Type::Menu)
-        return code;
+    if (!code)
+        return std::nullopt;
+    if (s.type != Type::Menu)
+        return *code >= s.min && *code <= s.max ? code : std::nullopt;
     for (std::size_t i = 0; i < s.menu.size(); ++i) {
         if (s.menu[i].read_code == *code)
             return static_cast<int>(i);

@@ -58,6 +58,9 @@ struct Setting {
     Layout layout = Layout::Byte;
     bool is_signed = false;
     bool read_clears = false; // reading it resets it on the board
+    // What the board may spend on the setting frame beyond a reply's
+    // timeout (measuring inputs, rebuilding both channels, PLL pauses).
+    int longest_ms = 0;
 
     // The value a freshly started board holds, in the domain of parse_value,
     // per channel (board and output settings: index 0); none where the
@@ -84,6 +87,11 @@ struct Action {
     std::optional<Slot> argument;
     int min = 0;
     int max = 0;
+    // What the board may spend on it beyond a reply's timeout: a fixed
+    // part, and a part per pixel of the channel's picture (its window, as
+    // far as the input window covers it).
+    int longest_ms = 0;
+    int per_pixel_ns = 0;
 };
 
 // A field of a mode table row, read with 0x74/function and b4 = row.
@@ -114,6 +122,8 @@ inline constexpr std::uint8_t kSelectChannel = 8; // b4 = channel
 inline constexpr std::uint8_t kOutputFormat = 0x74;
 inline constexpr std::uint8_t kUpload = 0x9A; // function 1 program, 2 mode table, 4 GPIO module
 inline constexpr int kModeTableRows = 250;
+// Pixels the logo area holds (4 bytes a pixel below the first OSD plane).
+inline constexpr long long kLogoAreaPixels = (0xEB00000 - 0xE000000) / 4;
 Command version_query();
 Command select_channel(int channel);
 Command select_output(int output_index);
@@ -140,7 +150,8 @@ std::string_view scope_name(Scope s);
 Command setting_command(const Setting& s, int value, int partner_value = 0);
 Command query_command(const Setting& s);
 // The value a query's reply carries, in the domain of parse_value; nothing
-// when the reply does not answer this query.
+// when the reply does not answer this query or its value is outside the
+// setting's range or menu.
 std::optional<int> reply_value(const Setting& s, const Reply& reply);
 
 } // namespace c812::host

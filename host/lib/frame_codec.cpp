@@ -31,7 +31,7 @@ std::optional<Reply> decode_reply(std::string_view line) {
     Reply reply;
     if (rest.empty())
         return reply;
-    if (rest.size() < 2 * link::kReplyBytes)
+    if (rest.size() != 2 * link::kReplyBytes)
         return std::nullopt;
     reply.is_ack = false;
     for (std::size_t i = 0; i < link::kReplyBytes; ++i) {
@@ -42,6 +42,38 @@ std::optional<Reply> decode_reply(std::string_view line) {
         reply.bytes[i] = static_cast<std::uint8_t>(high * 16 + low);
     }
     return reply;
+}
+
+bool carries_reply(std::string_view line) {
+    return line.find(link::kReplyPrefix) != std::string_view::npos;
+}
+
+std::string reply_text(const Reply& r) {
+    std::string text = link::kReplyPrefix;
+    if (r.is_ack)
+        return text;
+    char digits[2 * link::kReplyBytes + 1];
+    std::snprintf(digits, sizeof digits, "%02x%02x%02x%02x", r.bytes[0], r.bytes[1], r.bytes[2],
+                  r.bytes[3]);
+    return text + digits;
+}
+
+bool fits(const Reply& r, Layout layout, std::uint8_t b4) {
+    const auto& b = r.bytes;
+    if (r.is_ack || b[0] != 0x01)
+        return false;
+    switch (layout) {
+    case Layout::Byte:
+        return b[2] == 0 && b[3] == 0;
+    case Layout::Word:
+        return b[3] == 0;
+    case Layout::Indexed:
+        return b[1] == b4;
+    case Layout::PairFirst:
+    case Layout::PairSecond:
+        return b[1] == 0;
+    }
+    return false;
 }
 
 std::string_view layout_letter(Layout layout) {
@@ -84,7 +116,7 @@ void place(Command& c, Slot slot, int value) {
 }
 
 std::optional<int> extract(const Reply& r, Layout layout, bool is_signed, std::uint8_t b4) {
-    if (r.is_ack)
+    if (!fits(r, layout, b4))
         return std::nullopt;
     const auto& b = r.bytes;
     int value = 0;
@@ -95,8 +127,6 @@ std::optional<int> extract(const Reply& r, Layout layout, bool is_signed, std::u
         value = b[1] | (b[2] << 8);
         break;
     case Layout::Indexed:
-        if (b[1] != b4)
-            return std::nullopt;
         value = b[2] | (b[3] << 8);
         break;
     case Layout::PairFirst:

@@ -31,8 +31,12 @@ struct Reply {
 
 // A line the board sent (line end and carriage return may remain). Board
 // diagnostics share the line, so a reply is recognised wherever its prefix
-// stands; anything after a data reply's eight digits is ignored.
+// stands; after it come nothing or exactly eight hex digits.
 std::optional<Reply> decode_reply(std::string_view line);
+// The line holds the reply prefix: a reply, garbled or not.
+bool carries_reply(std::string_view line);
+// The reply as the board sends it: ":FRVC06" and the digits in lower case.
+std::string reply_text(const Reply& reply);
 
 // Where a value travels in a setting frame.
 enum class Slot : std::uint8_t {
@@ -57,8 +61,11 @@ std::string_view layout_letter(Layout layout);
 
 // Puts value (its low 8 or 16 bits, two's complement for negatives) into the slot.
 void place(Command& command, Slot slot, int value);
+// The data reply has the layout's shape: byte 0 is 01, the bytes the
+// layout leaves 0 are 0, an indexed reply echoes b4.
+bool fits(const Reply& reply, Layout layout, std::uint8_t b4 = 0);
 // The value of a data reply; signed values are 16-bit two's complement.
-// Nothing when the reply does not fit the layout (an indexed reply for another b4).
+// Nothing when the reply does not fit the layout.
 std::optional<int> extract(const Reply& reply, Layout layout, bool is_signed, std::uint8_t b4 = 0);
 
 } // namespace c812::host

@@ -3,7 +3,11 @@
 #include "command_table.h"
 #include "named.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 
 namespace c812::host {
@@ -28,10 +32,29 @@ bool parse_register_line(const std::string& line, std::string_view echo, int& re
     return true;
 }
 
+// The board's line for a device read that failed; the value it prints
+// with the register then is no register's content.
+constexpr std::string_view kReadFailed = "i2c read fail";
+// Its lines for a device write that failed.
+constexpr std::string_view kWriteFailed[] = {"i2c open fail", "ioctl err"};
+// A failed read pauses the board for a second.
+constexpr std::chrono::milliseconds kReadFailPause(1000);
+
+bool write_failed(const std::string& line) {
+    return std::any_of(std::begin(kWriteFailed), std::end(kWriteFailed),
+                       [&](std::string_view f) { return line.find(f) != std::string::npos; });
+}
+
 std::string hex2(int v) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", v & 0xFF);
     return text;
+}
+
+void check_register(const I2cDevice& device, int reg) {
+    if (reg < 0 || reg >= device.registers)
+        throw std::out_of_range(std::string(device.name) + " has registers 0x00.." +
+                                hex2(device.registers - 1) + ", not " + hex2(reg));
 }
 
 } // namespace
@@ -44,8 +67,9 @@ const I2cDevice* find_i2c_device(std::string_view name) {
     return find_named(i2c_devices(), name);
 }
 
-std::vector<std::string> RegisterAccess::console(const std::string& line) {
-    std::vector<std::string> lines = link_.exchange({line}).lines;
+std::vector<std::string> RegisterAccess::console(const std::string& line,
+                                                 std::chrono::milliseconds longer) {
+    std::vector<std::string> lines = link_.exchange({line}, longer).lines;
     for (const std::string& l : lines) {
         if (l.rfind("Input format error", 0) == 0)
             throw ConsoleError("the board's console refused '" + line + "': " + l);
@@ -59,9 +83,13 @@ long RegisterAccess::read(int bank, int reg, int width) {
         queries.push_back(proto::register_read(bank, reg + i));
     std::vector<Reply> replies = link_.query_all(queries);
     long value = 0;
-    for (int i = width - 1; i >= 0; --i)
-        value = (value << 8) |
-                extract(replies[static_cast<std::size_t>(i)], Layout::Byte, false).value_or(0);
+    for (int i = width - 1; i >= 0; --i) {
+        const Reply& r = replies[static_cast<std::size_t>(i)];
+        std::optional<int> byte = extract(r, Layout::Byte, false);
+        if (!byte)
+            link_.misfit("the read of register " + std::to_string(reg + i), r);
+        value = (value << 8) | *byte;
+    }
     return value;
 }
 
@@ -116,20 +144,32 @@ std::vector<int> RegisterAccess::dump(int bank) {
 }
 
 int RegisterAccess::i2c_read(const I2cDevice& device, int reg) {
-    for (const std::string& l : console("read " + std::string(device.keyword) + " " + hex2(reg))) {
+    check_register(device, reg);
+    std::string failure;
+    for (const std::string& l :
+         console("read " + std::string(device.keyword) + " " + hex2(reg), kReadFailPause)) {
         int r = 0;
         int v = 0;
-        if (parse_register_line(l, device.echo, r, v) && r == reg)
+        if (l.find(kReadFailed) != std::string::npos)
+            failure = l;
+        else if (parse_register_line(l, device.echo, r, v) && r == reg && failure.empty())
             return v;
     }
+    if (!failure.empty())
+        throw ConsoleError("the read of " + std::string(device.name) + " register " + hex2(reg) +
+                           " failed: the board says '" + failure + "'");
     throw ConsoleError("no answer from " + std::string(device.name) + " register " + hex2(reg));
 }
 
 void RegisterAccess::i2c_write(const I2cDevice& device, int reg, int value) {
+    check_register(device, reg);
     for (const std::string& l :
          console("write " + std::string(device.keyword) + " " + hex2(reg) + " = " + hex2(value))) {
         int r = 0;
         int v = 0;
+        if (write_failed(l))
+            throw ConsoleError("the write to " + std::string(device.name) + " register " +
+                               hex2(reg) + " failed: the board says '" + l + "'");
         if (parse_register_line(l, device.echo, r, v) && r == reg && v == value)
             return;
     }
@@ -138,11 +178,18 @@ void RegisterAccess::i2c_write(const I2cDevice& device, int reg, int value) {
 
 std::vector<int> RegisterAccess::i2c_dump(const I2cDevice& device) {
     std::vector<int> values(static_cast<std::size_t>(device.registers), -1);
-    for (const std::string& l : console("read " + std::string(device.keyword) + " ALL")) {
+    // Each failure line stands before the line of the register it concerns.
+    bool failed = false;
+    for (const std::string& l : console("read " + std::string(device.keyword) + " ALL",
+                                        kReadFailPause * device.registers)) {
         int r = 0;
         int v = 0;
-        if (parse_register_line(l, device.echo, r, v) && r >= 0 && r < device.registers)
-            values[static_cast<std::size_t>(r)] = v;
+        if (l.find(kReadFailed) != std::string::npos) {
+            failed = true;
+        } else if (parse_register_line(l, device.echo, r, v) && r >= 0 && r < device.registers) {
+            values[static_cast<std::size_t>(r)] = failed ? -1 : v;
+            failed = false;
+        }
     }
     return values;
 }

@@ -5,6 +5,7 @@
 
 #include "board_link.h"
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -14,10 +15,10 @@
 
 namespace c812::host {
 
-// The board's console refused or did not confirm a request.
-class ConsoleError : public std::runtime_error {
+// The board's console refused, did not confirm or reported failed a request.
+class ConsoleError : public BoardRefused {
   public:
-    using std::runtime_error::runtime_error;
+    using BoardRefused::BoardRefused;
 };
 
 struct I2cDevice {
@@ -44,12 +45,17 @@ class RegisterAccess {
     void write(int bank, int reg, int value, int width);
     std::vector<int> dump(int bank);
 
+    // A read the board reports failed, or a write it could not make,
+    // throws ConsoleError with its line; a register past the device's
+    // throws std::out_of_range before anything is sent.
     int i2c_read(const I2cDevice& device, int reg);
     void i2c_write(const I2cDevice& device, int reg, int value);
+    // Every register; -1 for one whose read failed or that the board did not print.
     std::vector<int> i2c_dump(const I2cDevice& device);
 
   private:
-    std::vector<std::string> console(const std::string& line);
+    std::vector<std::string> console(const std::string& line,
+                                     std::chrono::milliseconds longer = {});
 
     BoardLink& link_;
 };

@@ -1,5 +1,7 @@
 #include "transport.h"
 
+#include "port_holders.h"
+
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -100,6 +102,13 @@ SerialPort::SerialPort(const std::string& path, int baud) {
     fd_ = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0)
         throw DeviceError(system_error("cannot open " + path));
+    // Another reader on this end would take the board's replies.
+    if (std::vector<PortHolder> others = port_holders(path); !others.empty()) {
+        std::string names;
+        for (const PortHolder& h : others)
+            names += (names.empty() ? "" : ", ") + h.name + " (pid " + std::to_string(h.pid) + ")";
+        throw DeviceError(path + " is in use by another program: " + names);
+    }
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0)
         throw DeviceError(path + " is in use by another program");
     termios t{};

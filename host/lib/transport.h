@@ -53,8 +53,9 @@ class TerminalLine : public Transport {
 };
 
 // A serial port (or the far end of a pseudo-terminal pair) by device path,
-// for this process alone (TIOCEXCL and an advisory lock), raw 8N1 at baud,
-// without flow control; what was pending on it is discarded.
+// for this process alone: refused while another process has it open (named
+// in the DeviceError), then held with TIOCEXCL and an advisory lock; raw
+// 8N1 at baud, without flow control; what was pending on it is discarded.
 class SerialPort : public TerminalLine {
   public:
     SerialPort(const std::string& path, int baud);

@@ -51,8 +51,11 @@ struct UploadResult {
     // upload before the last block).
     std::vector<std::string> board_lines;
     // abandon said so: the host sent no more blocks, and the board has
-    // given the upload up and takes commands again.
+    // given the upload up and takes commands again...
     bool abandoned = false;
+    // ...unless hurry cut that wait short: then the board may read what it
+    // is sent as block data until its idle limit has passed.
+    bool still_uploading = false;
 };
 
 // Throws NoReply when the board does not accept the command or stops
@@ -60,9 +63,13 @@ struct UploadResult {
 // the link's timeout from the block it answers. abandon, when given, is
 // asked before each block; once it says so, nothing more is sent and the
 // upload waits until the board gives it up (after its idle limit, when it
-// would read a command line as block data no more).
+// would read a command line as block data no more). hurry, when given, is
+// asked during that wait; once it says so, the wait ends at once. The last
+// acknowledgement comes after the board has verified and installed the
+// file, which it may take ten seconds beyond the timeout for.
 UploadResult upload(BoardLink& link, const UploadKind& kind, const UploadStream& stream,
                     const std::function<void(const UploadProgress&)>& progress,
-                    const std::function<bool()>& abandon = {});
+                    const std::function<bool()>& abandon = {},
+                    const std::function<bool()>& hurry = {});
 
 } // namespace c812::host

@@ -302,9 +302,11 @@ ApiResponse WebApi::handle(const ApiRequest& r, std::string_view body) {
         if (!turn.taken())
             return busy_response();
         return run(r, body);
+    } catch (const BadReply& e) {
+        return json_response(502, error_json(e.what()));
     } catch (const NoReply& e) {
         return json_response(504, error_json(e.what()));
-    } catch (const ConsoleError& e) {
+    } catch (const BoardRefused& e) {
         return json_response(502, error_json(e.what()));
     } catch (const DeviceError& e) {
         return json_response(502, error_json(e.what()));

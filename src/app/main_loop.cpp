@@ -4,6 +4,7 @@
 #include "color/clrm_table.h"
 #include "control/input_selection.h"
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/print.h"
 #include "hostlink/framing.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kSettleUs = 200000;
 constexpr int kResyncUs = 100000;
-constexpr int kSyncControl = 0x070901;
 
 struct ChangeBits {
     int first;  // looked at first; the event bit when set
@@ -125,11 +125,11 @@ void restore_echo() {
 
 void reset_ISYCT(int channel) {
     int c = channel_index(channel);
-    int v = read_C812(kSyncControl, channel);
+    int v = read_C812(kInputSyncControl, channel);
     v = (v & 0xFC) | (g.PI_SCAN_MODE[c] == 0 ? 1 : 2);
     if (g.PI_SYNC_POL[c] != 0)
         v |= 0x18;
-    write_C812(kSyncControl, v, channel);
+    write_C812(kInputSyncControl, v, channel);
     Reset_Input_Pol(channel);
     adjust_genlock_sync(channel);
 }

@@ -6,6 +6,7 @@
 #include "color/gamma.h"
 #include "control/logo_operations.h"
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/print.h"
 #include "core/system_param.h"
@@ -76,8 +77,8 @@ void IP00C812A_Init() {
     Set_C812A_System_Param();
     Set_C812A_P2_Param();
     Load_Imode_TBL();
-    C81x_VIOC_Reg_Write(0x00, 0x07, 1, 1);
-    C81x_VIOC_Reg_Write(0x00, 0x07, 1, 0);
+    write_C812(kChipReset, 1, 0);
+    write_C812(kChipReset, 0, 0);
     g.os.clock->sleep_us(kResetSettleUs);
     cvr_hwinit3();
     SetClockICS307M(0, 27000000);
@@ -101,7 +102,7 @@ void IP00C812A_Init() {
     for (int c = 0; c < 2; ++c)
         set_clrm(c, g.PM_CLRM1[c], g.PM_CLRM2[c], g.PM_CLRM3[c], kClrmWholeTable);
     g.PM_CNT_CLRM[0] = g.PM_CNT_CLRM[1] = 0;
-    C81x_VIOC_Reg_Write(0x17, 0x74, 4, 0);
+    write_C812(kOutputFrameArm, 0, 0);
 }
 
 void System_Init() {

@@ -2,6 +2,7 @@
 
 #include "color/clrm_warp.h"
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 
 #include <cstdint>
@@ -9,9 +10,6 @@
 namespace c812 {
 namespace {
 
-constexpr int kTableControl = 0x054B01;
-constexpr int kTableIndex = 0x054C01;
-constexpr int kTableData = 0x054D01;
 constexpr int kControlNormal = 7;
 constexpr int kControlIdentityFirst = 2;
 constexpr int kControlIdentitySecond = 6;
@@ -38,12 +36,12 @@ const Window& window_of(int type) {
 
 void write_row(int ch, const ClrmRegions& regions, int row, const Window& w) {
     int index = row * kChromaTableSize + w.first_column;
-    write_C812(kTableIndex, index & 0xFF, ch);
-    write_C812(kTableIndex, index >> 8, ch);
+    write_C812(kColorTableIndex, index & 0xFF, ch);
+    write_C812(kColorTableIndex, index >> 8, ch);
     for (int column = w.first_column; column <= w.last_column; ++column) {
         std::uint32_t entry = clrm_entry(regions, row, column);
         for (int byte = 0; byte < 4; ++byte)
-            write_C812(kTableData, static_cast<int>((entry >> (8 * byte)) & 0xFF), ch);
+            write_C812(kColorTableData, static_cast<int>((entry >> (8 * byte)) & 0xFF), ch);
     }
 }
 
@@ -60,10 +58,10 @@ void set_clrm(int ch, int m1, int m2, int m3, int type) {
     int c = channel_index(ch);
     ClrmRegions regions = clrm_regions(m1, m2, m3);
     if (m1 == 0 && m2 == 0 && m3 == 0) {
-        write_C812(kTableControl, kControlIdentityFirst, ch);
-        write_C812(kTableControl, kControlIdentitySecond, ch);
+        write_C812(kColorTableControl, kControlIdentityFirst, ch);
+        write_C812(kColorTableControl, kControlIdentitySecond, ch);
     } else {
-        write_C812(kTableControl, kControlNormal, ch);
+        write_C812(kColorTableControl, kControlNormal, ch);
     }
     const Window& w = window_of(type);
     // A count left by a larger window must not start above this one.
@@ -77,7 +75,7 @@ void set_clrm(int ch, int m1, int m2, int m3, int type) {
         if (g.PM_CNT_CLRM[c] != 0 && type != kClrmWholeTable)
             break;
     }
-    write_C812(kTableControl, kControlNormal, ch);
+    write_C812(kColorTableControl, kControlNormal, ch);
 }
 
 void clrm_window_update(int ch, int type) {

@@ -2,6 +2,7 @@
 
 #include "color/gamma.h"
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/param_store.h"
 
@@ -11,49 +12,12 @@
 namespace c812 {
 namespace {
 
-constexpr int kBackground = 0x054003;
-constexpr int kNoSignalControl = 0x054301;
-constexpr int kGainY = 0x072402;
-constexpr int kGainU = 0x072202;
-constexpr int kGainV = 0x072602;
-constexpr int kBrightR = 0x052202;
-constexpr int kBrightG = 0x052402;
-constexpr int kBrightB = 0x052602;
-constexpr int kContrastR = 0x051C02;
-constexpr int kContrastG = 0x051E02;
-constexpr int kContrastB = 0x052002;
-constexpr int kColorProcessing = 0x097401;
-constexpr int kInputFormat = 0x070801;
-constexpr int kInputFormatPhase = 0x072101;
-constexpr int kColorInvert = 0x012001;
-
-// Active-area measurement of bank 0x1A, addressed with channel 0 for both channels.
-constexpr int kMeasureState[2] = {0x1A2101, 0x1A2D01};
-constexpr int kMeasuredHStart[2] = {0x1A2402, 0x1A3002};
+// The active-area measurement of bank 0x1A is addressed with channel 0 for both channels.
 constexpr int kMeasureDone = 2;
 // The measurement was started when the input was identified; it normally
 // has finished long before, so a short bound only covers a vanished signal.
 constexpr int kMeasurePolls = 1000;
 constexpr int kMeasurePollUs = 100;
-
-// Matrix registers of bank 0x05 in write order.
-constexpr int kMatrixRR = 0x055802;
-constexpr int kMatrixBB = 0x055A02;
-constexpr int kMatrixGR = 0x055C02;
-constexpr int kMatrixGB = 0x055E02;
-constexpr int kMatrixRB = 0x056002;
-constexpr int kMatrixBR = 0x056202;
-constexpr int kLumaR = 0x056402;
-constexpr int kLumaB = 0x056602;
-constexpr int kLumaG = 0x056802;
-
-// Gamma curve selects, always addressed as channel 0 banks.
-constexpr int kGamma1Select1 = 0x033D01;
-constexpr int kGamma2Select1 = 0x034301;
-constexpr int kGamma1Select2 = 0x033E01;
-constexpr int kGamma2Select2 = 0x034401;
-constexpr int kOwnBlockGamma1Select1 = 0x0E3D01;
-constexpr int kOwnBlockGamma2Select1 = 0x0E4301;
 
 constexpr int kMaxGain = 0x7FF;
 constexpr double kPi = 3.14159265358979;
@@ -128,7 +92,8 @@ int input_format_phase(int c) {
     if (g.PM_IFORMAT[c] == 1 && measured_phase_mode(g.PM_SIGMODE[c])) {
         // Without a finished measurement the start position is unknown; the
         // phase of every other 4:2:2 input is used then.
-        if (!poll_C812(kMeasureState[c], 0, 0xFF, kMeasureDone, kMeasurePolls, kMeasurePollUs))
+        if (!poll_C812(kActiveMeasureState[c], 0, 0xFF, kMeasureDone, kMeasurePolls,
+                       kMeasurePollUs))
             return 1;
         return read_C812(kMeasuredHStart[c], 0) % 2 == 0 ? 1 : 0;
     }
@@ -162,9 +127,9 @@ void set_color(int ch) {
     write_C812(kGainU, gain_register(g.PM_COLOR_U[c]), ch);
     write_C812(kGainV, gain_register(g.PM_COLOR_V[c]), ch);
 
-    write_C812(kBrightR, brightness_register(g.PM_BRIGHT_R[c]), ch);
-    write_C812(kBrightG, brightness_register(g.PM_BRIGHT_G[c]), ch);
-    write_C812(kBrightB, brightness_register(g.PM_BRIGHT_B[c]), ch);
+    write_C812(kBrightnessR, brightness_register(g.PM_BRIGHT_R[c]), ch);
+    write_C812(kBrightnessG, brightness_register(g.PM_BRIGHT_G[c]), ch);
+    write_C812(kBrightnessB, brightness_register(g.PM_BRIGHT_B[c]), ch);
 
     write_C812(kContrastR, gain_register(g.PM_CONTRAST_R[c]), ch);
     write_C812(kContrastG, gain_register(g.PM_CONTRAST_G[c]), ch);

@@ -1,6 +1,7 @@
 #include "color/gamma.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 
 #include <array>
 #include <cmath>
@@ -22,8 +23,10 @@ struct GammaTablePorts {
     int select_second;
 };
 
-constexpr GammaTablePorts kTable1{0x033B02, 0x033F01, 0x034001, 0x033D01, 0x033E01};
-constexpr GammaTablePorts kTable2{0x034102, 0x034501, 0x034601, 0x034301, 0x034401};
+constexpr GammaTablePorts kTable1{kGamma1Control, kGamma1Address, kGamma1Data, kGamma1Select1,
+                                  kGamma1Select2};
+constexpr GammaTablePorts kTable2{kGamma2Control, kGamma2Address, kGamma2Data, kGamma2Select1,
+                                  kGamma2Select2};
 
 using GammaEntries = std::array<std::uint16_t, kTableEntries>;
 

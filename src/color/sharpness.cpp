@@ -1,6 +1,7 @@
 #include "color/sharpness.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/param_store.h"
 
@@ -19,10 +20,15 @@ struct FilterRegisters {
     int taps[kTapCount];
 };
 
-constexpr FilterRegisters kHorizontal = {
-    0x041001, 0x041101, {0x041401, 0x041501, 0x041601, 0x041701, 0x041801}};
-constexpr FilterRegisters kVertical = {
-    0x041901, 0x041A01, {0x041D01, 0x041E01, 0x041F01, 0x042001, 0x042101}};
+constexpr FilterRegisters kHorizontal = {kSharpnessHMode,
+                                         kSharpnessHLevel,
+                                         {kSharpnessHTaps[0], kSharpnessHTaps[1],
+                                          kSharpnessHTaps[2], kSharpnessHTaps[3],
+                                          kSharpnessHTaps[4]}};
+constexpr FilterRegisters kVertical = {kSharpnessVMode,
+                                       kSharpnessVLevel,
+                                       {kSharpnessVTaps[0], kSharpnessVTaps[1], kSharpnessVTaps[2],
+                                        kSharpnessVTaps[3], kSharpnessVTaps[4]}};
 
 constexpr int kModeOff = 0;
 constexpr int kModeSoften = 1;

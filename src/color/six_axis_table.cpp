@@ -2,6 +2,7 @@
 
 #include "color/clrm_warp.h"
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,11 +11,6 @@
 namespace c812 {
 namespace {
 
-constexpr int kBankSelect = 0x000001;
-constexpr int kValueFieldControl = 0x054A01;
-constexpr int kTableControl = 0x054B01;
-constexpr int kTableIndex = 0x054C01;
-constexpr int kTableData = 0x054D01;
 constexpr int kColorBank = 5;
 constexpr int kControlLoad = 2;
 constexpr int kControlSixAxis = 5;
@@ -160,9 +156,9 @@ std::uint32_t uvlut_entry(const SixAxisSettings& s, int row, int column) {
 
 void set_uvlut(int ch, const SixAxisSettings& settings) {
     write_C812(kBankSelect, kColorBank, ch);
-    write_C812(kTableControl, kControlLoad, ch);
-    write_C812(kTableIndex, 0, ch);
-    write_C812(kTableIndex, 0, ch);
+    write_C812(kColorTableControl, kControlLoad, ch);
+    write_C812(kColorTableIndex, 0, ch);
+    write_C812(kColorTableIndex, 0, ch);
     std::uint32_t group[kEntriesPerGroup];
     for (int first = 0; first < kChromaTableEntries; first += kEntriesPerGroup) {
         for (int i = 0; i < kEntriesPerGroup; ++i) {
@@ -171,11 +167,11 @@ void set_uvlut(int ch, const SixAxisSettings& settings) {
         }
         for (std::uint32_t entry : group) {
             for (int byte = 0; byte < 4; ++byte)
-                write_C812(kTableData, static_cast<int>((entry >> (8 * byte)) & 0xFF), ch);
+                write_C812(kColorTableData, static_cast<int>((entry >> (8 * byte)) & 0xFF), ch);
         }
     }
-    write_C812(kValueFieldControl, 1, ch);
-    write_C812(kTableControl, kControlSixAxis, ch);
+    write_C812(kColorValueField, 1, ch);
+    write_C812(kColorTableControl, kControlSixAxis, ch);
 }
 
 } // namespace c812

@@ -1,6 +1,7 @@
 #include "control/alpha_colorkey.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "pipeline/picture_builder.h"
 
@@ -9,12 +10,6 @@
 
 namespace c812 {
 namespace {
-
-constexpr int kMixerControl = 0x007201;
-constexpr int kAlphaOutside = 0x007402;
-constexpr int kAlphaChannel0 = 0x007602; // low byte
-constexpr int kAlphaChannel1 = 0x007802; // high byte
-constexpr int kAlphaOverlap = 0x007A02;  // low byte channel 0, high byte channel 1
 
 // The whole mixer control register: this also clears the colour-key bits,
 // which the next build sets again.

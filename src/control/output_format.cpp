@@ -1,8 +1,10 @@
 #include "control/output_format.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/print.h"
+#include "core/system_param.h"
 #include "core/timer.h"
 #include "devices/clock_synthesizer.h"
 #include "devices/genlock.h"
@@ -18,12 +20,6 @@
 namespace c812 {
 namespace {
 
-constexpr int kWideOutput = 0x017F01;
-constexpr int kOutputRestart = 0x015001;
-constexpr int kOutputControl = 0x010802; // channel 1 copy
-constexpr int kClockRouting = 0x004F01;
-constexpr int kGenlockPulse = 0x010F01;
-
 constexpr int kWideFlag = 0x80;
 constexpr int kRestartBegin = 0xF2;
 constexpr int kRestartEnd = 0xF3;
@@ -33,43 +29,6 @@ constexpr int kPulseBit = 0x40;
 constexpr int kGenlockBits = 0x1800;
 constexpr int kIndependentOutputs = 0x08;
 constexpr int kLvdsInterlaced = 0, kLvdsProgressive = 2;
-
-// The stored timing of one output.
-struct OutputTiming {
-    int &hs_cycl, &hs_w, &hs_pol, &vs_cycl, &vs_w, &vs_pol;
-    int &act_hst, &act_hw, &act_vst, &act_vw, &act_pol, &scanmode;
-    const char* prefix;
-};
-
-OutputTiming timing_of(int o) {
-    if (o == 0)
-        return {g.PS_PANEL_HS_CYCL,
-                g.PS_PANEL_HS_W,
-                g.PS_PANEL_HS_POL,
-                g.PS_PANEL_VS_CYCL,
-                g.PS_PANEL_VS_W,
-                g.PS_PANEL_VS_POL,
-                g.PS_PANEL_ACT_HST,
-                g.PS_PANEL_ACT_HW,
-                g.PS_PANEL_ACT_VST,
-                g.PS_PANEL_ACT_VW,
-                g.PS_PANEL_ACT_POL,
-                g.PS_PANEL_SCANMODE,
-                "PS_"};
-    return {g.P2_PANEL_HS_CYCL,
-            g.P2_PANEL_HS_W,
-            g.P2_PANEL_HS_POL,
-            g.P2_PANEL_VS_CYCL,
-            g.P2_PANEL_VS_W,
-            g.P2_PANEL_VS_POL,
-            g.P2_PANEL_ACT_HST,
-            g.P2_PANEL_ACT_HW,
-            g.P2_PANEL_ACT_VST,
-            g.P2_PANEL_ACT_VW,
-            g.P2_PANEL_ACT_POL,
-            g.P2_PANEL_SCANMODE,
-            "P2_"};
-}
 
 int output_index(int o) {
     return o == 0 ? 0 : 1;
@@ -86,9 +45,9 @@ int wide_flag(int active_width) {
 }
 
 void restart_output(int channel, int begin, int end) {
-    write_C812(kOutputRestart, begin, channel);
+    write_C812(kOutputStartUp, begin, channel);
     wait_full_us(kRestartWaitUs);
-    write_C812(kOutputRestart, end, channel);
+    write_C812(kOutputStartUp, end, channel);
 }
 
 void genlock_outputs() {
@@ -139,7 +98,7 @@ int Set_Output_Format(int o, int row) {
     }
     (k == 0 ? g.PM_1ST_OUTPUT : g.PM_2ND_OUTPUT) = row;
     g.V_Rate_Buffer[k] = static_cast<float>(r->FV / 100);
-    OutputTiming t = timing_of(k);
+    OutputTimingView t = output_timing_view(g, k);
     t.scanmode = r->SCAN_MODE;
     t.act_vw = interlaced ? (r->ACT_VW - 1) * 2 : r->ACT_VW;
     t.vs_cycl = static_cast<int>(lines);
@@ -173,45 +132,45 @@ int Set_Output_Format(int o, int row) {
 }
 
 void Set_Custom_Output_Timing_H_Total(int o, int v) {
-    timing_of(o).hs_cycl = v;
+    output_timing_view(g, o).hs_cycl = v;
 }
 
 void Set_Custom_Output_Timing_H_Active(int o, int v) {
-    timing_of(o).act_hw = v;
+    output_timing_view(g, o).act_hw = v;
 }
 
 void Set_Custom_Output_Timing_H_Back_Porch(int o, int v) {
-    OutputTiming t = timing_of(o);
+    OutputTimingView t = output_timing_view(g, o);
     g.H_Back_Porch_Buffer[output_index(o)] = v;
     t.act_hst = v + t.hs_w;
 }
 
 void Set_Custom_Output_Timing_H_Sync(int o, int v) {
-    timing_of(o).hs_w = v;
+    output_timing_view(g, o).hs_w = v;
 }
 
 void Set_Custom_Output_Timing_H_Rate(int, int) {}
 
 void Set_Custom_Output_Timing_H_Polarity(int o, int v) {
-    timing_of(o).hs_pol = v != 0 ? 0 : 1;
+    output_timing_view(g, o).hs_pol = v != 0 ? 0 : 1;
 }
 
 void Set_Custom_Output_Timing_V_Total(int o, int v) {
-    timing_of(o).vs_cycl = v;
+    output_timing_view(g, o).vs_cycl = v;
 }
 
 void Set_Custom_Output_Timing_V_Active(int o, int v) {
-    timing_of(o).act_vw = v;
+    output_timing_view(g, o).act_vw = v;
 }
 
 void Set_Custom_Output_Timing_V_Back_Porch(int o, int v) {
-    OutputTiming t = timing_of(o);
+    OutputTimingView t = output_timing_view(g, o);
     g.V_Back_Porch_Buffer[output_index(o)] = v;
     t.act_vst = v + t.vs_w;
 }
 
 void Set_Custom_Output_Timing_V_Sync(int o, int v) {
-    timing_of(o).vs_w = v;
+    output_timing_view(g, o).vs_w = v;
 }
 
 void Set_Custom_Output_Timing_V_Rate(int o, int v) {
@@ -219,24 +178,24 @@ void Set_Custom_Output_Timing_V_Rate(int o, int v) {
 }
 
 void Set_Custom_Output_Timing_V_Polarity(int o, int v) {
-    timing_of(o).vs_pol = v != 0 ? 0 : 1;
+    output_timing_view(g, o).vs_pol = v != 0 ? 0 : 1;
 }
 
 void Set_Custom_Output_Timing_Interlaced(int o, int v) {
-    timing_of(o).scanmode = v;
+    output_timing_view(g, o).scanmode = v;
 }
 
 void Set_Custom_Output_Timing_H_Start(int o, int v) {
-    timing_of(o).act_hst = v;
+    output_timing_view(g, o).act_hst = v;
 }
 
 void Set_Custom_Output_Timing_V_Start(int o, int v) {
-    timing_of(o).act_vst = v;
+    output_timing_view(g, o).act_vst = v;
 }
 
 void Set_Custom_Output_Timing_Set_All(int o, int id) {
     const int k = output_index(o);
-    OutputTiming t = timing_of(k);
+    OutputTimingView t = output_timing_view(g, k);
     print_line("Set_Output_Format : ");
     const struct {
         const char* name;

@@ -2,6 +2,7 @@
 
 #include "color/sharpness.h"
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/print.h"
 #include "input/dual_input.h"
@@ -14,7 +15,6 @@
 namespace c812 {
 namespace {
 
-constexpr int kCaptureWidth = 0x071A02;
 constexpr int kFreezeMode = 2;
 
 // In minimum-delay mode each channel's four buffers are one, so the picture

@@ -11,13 +11,8 @@ struct ChipAccessState {
     std::uint8_t C81x_Bank_Backup;
 };
 
-// Input-change status and clear registers (always channel 0).
-inline constexpr int kInputChangeStatus = 0x177C04;
-inline constexpr int kInputChangeClear = 0x177804;
-
-// Update control: register writes between the begin and the end word take
-// effect together.
-inline constexpr int kUpdateControl = 0x000402;
+// Values of kUpdateControl: register writes between the begin and the end
+// word take effect together.
 inline constexpr int kUpdateGroupBegin = 0x4924;
 inline constexpr int kUpdateGroupEnd = 0x1D49;
 

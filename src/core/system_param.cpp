@@ -24,6 +24,36 @@ void set_both(int (&value)[2], int both) {
 
 } // namespace
 
+OutputTimingView output_timing_view(SystemParams& s, int output) {
+    if (output == 0)
+        return {s.PS_PANEL_HS_CYCL,
+                s.PS_PANEL_HS_W,
+                s.PS_PANEL_HS_POL,
+                s.PS_PANEL_VS_CYCL,
+                s.PS_PANEL_VS_W,
+                s.PS_PANEL_VS_POL,
+                s.PS_PANEL_ACT_HST,
+                s.PS_PANEL_ACT_HW,
+                s.PS_PANEL_ACT_VST,
+                s.PS_PANEL_ACT_VW,
+                s.PS_PANEL_ACT_POL,
+                s.PS_PANEL_SCANMODE,
+                "PS_"};
+    return {s.P2_PANEL_HS_CYCL,
+            s.P2_PANEL_HS_W,
+            s.P2_PANEL_HS_POL,
+            s.P2_PANEL_VS_CYCL,
+            s.P2_PANEL_VS_W,
+            s.P2_PANEL_VS_POL,
+            s.P2_PANEL_ACT_HST,
+            s.P2_PANEL_ACT_HW,
+            s.P2_PANEL_ACT_VST,
+            s.P2_PANEL_ACT_VW,
+            s.P2_PANEL_ACT_POL,
+            s.P2_PANEL_SCANMODE,
+            "P2_"};
+}
+
 void Set_C812A_System_Param() {
     print_line("Set System Param\r");
     SystemParams& s = g;

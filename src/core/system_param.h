@@ -54,6 +54,17 @@ struct SystemParams {
     int SCAN_MODE_Backup[2];
 };
 
+// The stored raster of one output: its PS_ (output 1) or P2_ (output 2)
+// fields, named once for both outputs.
+struct OutputTimingView {
+    int &hs_cycl, &hs_w, &hs_pol, &vs_cycl, &vs_w, &vs_pol;
+    int &act_hst, &act_hw, &act_vst, &act_vw, &act_pol, &scanmode;
+    const char* prefix; // of the fields' names: "PS_" or "P2_"
+};
+
+// Output 1 for 0, output 2 for any other value.
+OutputTimingView output_timing_view(SystemParams& s, int output);
+
 // Defaults of output 1, the clocks and the memory map.
 void Set_C812A_System_Param();
 // Defaults of output 2.

@@ -1,6 +1,7 @@
 #include "devices/genlock.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/print.h"
 #include "devices/clock_mux.h"
@@ -41,18 +42,14 @@ void run(std::span<const Step> steps) {
     }
 }
 
-constexpr int kOutputControl = 0x010802;
-constexpr int kVerticalPeriod = 0x010C02;
-constexpr int kSyncHandling = 0x011C01;
-
 constexpr Step kSyncHandlingOn[] = {
-    {kSyncHandling, 0, Op::set_bits, 0x02},
-    {kSyncHandling, 1, Op::set_bits, 0x02},
+    {kOutputSyncMode, 0, Op::set_bits, 0x02},
+    {kOutputSyncMode, 1, Op::set_bits, 0x02},
 };
 
 constexpr Step kLineOnChip[] = {
-    {0x004F01, 0, Op::keep_bits, 0xF7},
-    {0x005001, 0, Op::set_bits, 0x10},
+    {kClockRouting, 0, Op::keep_bits, 0xF7},
+    {kGenlockLineControl, 0, Op::set_bits, 0x10},
 };
 
 constexpr Step kLineOnOutput2[] = {
@@ -60,36 +57,29 @@ constexpr Step kLineOnOutput2[] = {
 };
 
 constexpr Step kCircuitOn[] = {
-    {kOutputControl, 0, Op::set_bits, 0x0002},
-    {kOutputControl, 0, Op::set_bits, 0x0300},
-    {0x010F01, 0, Op::set_bits, 0x01},
-    {kSyncHandling, 0, Op::set_bits, 0x02},
-    {0x011101, 0, Op::set_bits, 0x80},
-    {0x011202, 0, Op::assign, 3},
-    {kVerticalPeriod, 0, Op::assign, 0x3FFF},
-    {kVerticalPeriod, 1, Op::assign, 0x3FFF},
-    {kSyncHandling, 1, Op::set_bits, 0x01},
-    {kSyncHandling, 1, Op::set_bits, 0x02},
-    {kOutputControl, 1, Op::set_bits, 0x0800},
-    {kOutputControl, 1, Op::set_bits, 0x1000},
-    {0x070901, 1, Op::keep_bits, 0xFC},
-    {0x070901, 1, Op::set_bits, 0x02},
-    {0x070A02, 1, Op::assign, 3},
+    {kOutputControl, 0, Op::set_bits, 0x0002},   {kOutputControl, 0, Op::set_bits, 0x0300},
+    {kGenlockPulse, 0, Op::set_bits, 0x01},      {kOutputSyncMode, 0, Op::set_bits, 0x02},
+    {kOutputVSync, 0, Op::set_bits, 0x80},       {kGenlockDelay, 0, Op::assign, 3},
+    {kOutputVTotal, 0, Op::assign, 0x3FFF},      {kOutputVTotal, 1, Op::assign, 0x3FFF},
+    {kOutputSyncMode, 1, Op::set_bits, 0x01},    {kOutputSyncMode, 1, Op::set_bits, 0x02},
+    {kOutputControl, 1, Op::set_bits, 0x0800},   {kOutputControl, 1, Op::set_bits, 0x1000},
+    {kInputSyncControl, 1, Op::keep_bits, 0xFC}, {kInputSyncControl, 1, Op::set_bits, 0x02},
+    {kInputSyncSelect, 1, Op::assign, 3},
 };
 
 // The mask covers the whole 2-byte register: its upper byte is cleared too.
 constexpr Step kCircuitOffOutput1[] = {
     {kOutputControl, 0, Op::keep_bits, 0x00FD},
-    {0x010F01, 0, Op::keep_bits, 0xFE},
-    {0x011101, 0, Op::keep_bits, 0x7F},
-    {0x011202, 0, Op::assign, 0},
+    {kGenlockPulse, 0, Op::keep_bits, 0xFE},
+    {kOutputVSync, 0, Op::keep_bits, 0x7F},
+    {kGenlockDelay, 0, Op::assign, 0},
 };
 
 constexpr Step kCircuitOffOutput2[] = {
-    {kSyncHandling, 1, Op::keep_bits, 0xFE},
+    {kOutputSyncMode, 1, Op::keep_bits, 0xFE},
     {kOutputControl, 1, Op::keep_bits, 0xF7FF},
-    {0x070901, 1, Op::keep_bits, 0xFD},
-    {0x070A02, 1, Op::assign, 0x8000},
+    {kInputSyncControl, 1, Op::keep_bits, 0xFD},
+    {kInputSyncSelect, 1, Op::assign, 0x8000},
 };
 
 void genlock_on() {
@@ -109,8 +99,8 @@ void genlock_on() {
 void genlock_off() {
     if (g.GENLOCK_Type == 1) {
         run(kCircuitOffOutput1);
-        write_C812(kVerticalPeriod, g.PS_PANEL_VS_CYCL - 2, 0);
-        write_C812(kVerticalPeriod, g.P2_PANEL_VS_CYCL - 2, 1);
+        write_C812(kOutputVTotal, g.PS_PANEL_VS_CYCL - 2, 0);
+        write_C812(kOutputVTotal, g.P2_PANEL_VS_CYCL - 2, 1);
         run(kCircuitOffOutput2);
     } else {
         C812A_GPIO_SetBits(kGenlockLine);

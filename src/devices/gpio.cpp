@@ -1,6 +1,7 @@
 #include "devices/gpio.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/print.h"
 #include "platform/driver_abi.h"
@@ -16,14 +17,9 @@ namespace {
 // Seven byte groups of eight pins; each register row holds one register per
 // group, all in bank 0x17 on channel 0.
 constexpr int kGroups = 7;
-constexpr int kDirectionRow = 0x10;
-constexpr int kOutputRow = 0x17;
-constexpr int kInputRow = 0x1E;
-constexpr int kSpecialFunctionRow = 0x25;
-constexpr int kPulldownRow = 0x2C;
-
+// A row's word for one group of eight pins: the row's register plus the group.
 int row_word(int row, int group) {
-    return 0x170001 | ((row + group) << 8);
+    return row + (group << 8);
 }
 
 int group_bits(PinMask mask, int group) {
@@ -84,38 +80,38 @@ int C812A_GPIO_Set_Type(int type, PinMask mask) {
         if (bits == 0)
             continue;
         if (type == kGpioSpecialFunction) {
-            result = set_row_bits(kSpecialFunctionRow, group, bits);
+            result = set_row_bits(kGpioSpecialFunctionRow, group, bits);
             continue;
         }
-        clear_row_bits(kSpecialFunctionRow, group, bits);
-        result = type == kGpioOutput ? set_row_bits(kDirectionRow, group, bits)
-                                     : clear_row_bits(kDirectionRow, group, bits);
+        clear_row_bits(kGpioSpecialFunctionRow, group, bits);
+        result = type == kGpioOutput ? set_row_bits(kGpioDirectionRow, group, bits)
+                                     : clear_row_bits(kGpioDirectionRow, group, bits);
     }
     return result;
 }
 
 int C812A_GPIO_SetBits(PinMask mask) {
     int group = lowest_group(mask);
-    return group < 0 ? 0 : set_row_bits(kOutputRow, group, group_bits(mask, group));
+    return group < 0 ? 0 : set_row_bits(kGpioOutputRow, group, group_bits(mask, group));
 }
 
 int C812A_GPIO_ResetBits(PinMask mask) {
     int group = lowest_group(mask);
-    return group < 0 ? 0 : clear_row_bits(kOutputRow, group, group_bits(mask, group));
+    return group < 0 ? 0 : clear_row_bits(kGpioOutputRow, group, group_bits(mask, group));
 }
 
 int C812A_GPIO_ReadInputDataBit(PinMask mask) {
     int group = lowest_group(mask);
     if (group < 0)
         return 0;
-    return (read_C812(row_word(kInputRow, group), 0) & group_bits(mask, group)) != 0 ? 1 : 0;
+    return (read_C812(row_word(kGpioInputRow, group), 0) & group_bits(mask, group)) != 0 ? 1 : 0;
 }
 
 int C812A_GPIO_Set_Pulldown(PinMask mask) {
     int result = 0;
     for (int group = 0; group < kGroups; ++group)
         if (int bits = group_bits(mask, group); bits != 0)
-            result = clear_row_bits(kPulldownRow, group, bits);
+            result = clear_row_bits(kGpioPulldownRow, group, bits);
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "c812_version.h"
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "hostlink/framing.h"
 
@@ -284,7 +285,7 @@ void display_query(int function, int b4) {
         break;
     }
     case 13:
-        reply_byte(read_C812(0x070801, g.PM_CHANNEL) & 0x03);
+        reply_byte(read_C812(kInputFormat, g.PM_CHANNEL) & 0x03);
         break;
     case 15:
         reply_word(g.PM_HSHARP[c]);

@@ -1,10 +1,10 @@
 #include "input/dual_input.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/print.h"
 #include "core/register_table.h"
-#include "pipeline/frame_memory.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,11 +20,9 @@ constexpr int kOneOutputRightHalf = 960;
 // The split layout reads channel 1's half from three pixels before its start.
 constexpr int kSplitReadLead = 3;
 
-constexpr int kOutputCoupling = 0x004F01;
 constexpr int kCouplingOneOutput = 4;
 constexpr int kCouplingSplitOn = 0x45;
 constexpr int kCouplingSplitOff = 0x4D;
-constexpr int kChannel1OutputControl = 0x010802;
 constexpr int kChannel1SplitOutput = 0x1B21;
 
 constexpr RegisterValue kJoinOff[] = {
@@ -48,7 +46,7 @@ void join_off(int coupling) {
         set_frame_read_buffers(c, g.PS_MEM_SC[c]);
         set_frame_write_buffers(c, g.PS_MEM_SC[c]);
     }
-    write_C812(kOutputCoupling, coupling, 0);
+    write_C812(kClockRouting, coupling, 0);
     g.PM_SPLIT_OUTPUT = 0;
 }
 
@@ -122,8 +120,8 @@ void Dual_Mode_Dual_Input(int channel, int width) {
     }
     print_line("Dual Mode Dual Input");
     join_on(width);
-    write_C812(kOutputCoupling, kCouplingSplitOn, 0);
-    write_C812(kChannel1OutputControl, kChannel1SplitOutput, 1);
+    write_C812(kClockRouting, kCouplingSplitOn, 0);
+    write_C812(kOutputControl, kChannel1SplitOutput, 1);
     Reset_Dual_Mode_Dual_In_Memory_CH(channel, 0, width);
     Reset_Dual_Mode_Dual_In_Memory_CH(channel, 1, width);
     g.PM_SPLIT_OUTPUT = 1;

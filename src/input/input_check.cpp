@@ -1,9 +1,10 @@
 #include "input/input_check.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
-#include "pipeline/memory_control.h"
-#include "pipeline/output_frame_wait.h"
+#include "core/output_frame_wait.h"
+#include "input/input_routing.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,9 +14,6 @@ namespace c812 {
 namespace {
 
 constexpr int kMasterClockMode = 0x8000;
-constexpr int kRateMeasureControl = 0x071201;
-constexpr int kFurtherInputStatus = 0x180A02;
-constexpr int kFurtherInputFormat = 0x180801;
 // A further input the channel's front end does not take (no status reads -2).
 constexpr int kNotRouted = -2;
 
@@ -33,10 +31,10 @@ constexpr int kVTotalJitter = 5;
 constexpr int kRateJitter = 500;
 
 int pixels_register(int channel) {
-    return channel == 1 ? 0x1A0E02 : 0x1A0802;
+    return kMeasuredLinePeriod[channel == 1 ? 1 : 0];
 }
 int lines_register(int channel) {
-    return channel == 1 ? 0x1A1002 : 0x1A0A02;
+    return kMeasuredLines[channel == 1 ? 1 : 0];
 }
 
 bool table_row(int id) {

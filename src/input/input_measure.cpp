@@ -1,6 +1,7 @@
 #include "input/input_measure.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "input/input_check.h"
 
@@ -9,11 +10,6 @@
 namespace c812 {
 namespace {
 
-constexpr int kSyncControl = 0x070901;
-constexpr int kSyncMeasureStart = 0x070A02;
-constexpr int kInputStageControl = 0x070801;
-constexpr int kActiveAreaSetup = 0x086B01;
-constexpr int kActiveAreaStart = 0x086201;
 constexpr int kMasterClockMode = 0x8000;
 
 constexpr int kSyncInvert = 0x18;
@@ -32,48 +28,50 @@ void adjust_genlock_sync(int channel) {
     if (g.PM_GENLOCK_ON_OFF == 0 || g.GENLOCK_Type != 1)
         return;
     if (g.PI_SCAN_MODE[channel_index(channel)] != 0) {
-        modify_C812(kSyncControl, 1, 0xFC, 0);
-        modify_C812(kSyncControl, 1, ~0, 2);
+        modify_C812(kInputSyncControl, 1, 0xFC, 0);
+        modify_C812(kInputSyncControl, 1, ~0, 2);
     } else {
-        modify_C812(kSyncControl, 1, ~0, 3);
+        modify_C812(kInputSyncControl, 1, ~0, 3);
     }
 }
 
 int get_HVtotal(int channel) {
-    write_C812(kSyncMeasureStart, 0x8000, channel);
-    write_C812(kSyncControl, 0, channel);
+    write_C812(kInputSyncSelect, 0x8000, channel);
+    write_C812(kInputSyncControl, 0, channel);
     g.os.clock->sleep_us(kSettleUs);
     int code = 0;
+    // The measurements of bank 0x1A are channel 0's for any other channel.
+    const int m = channel == 1 ? 1 : 0;
     if (channel == 0 || channel == 1) {
-        int level_a = channel == 1 ? 0x1A1802 : 0x1A1402;
-        int level_b = channel == 1 ? 0x1A1A02 : 0x1A1602;
+        int level_a = kSyncLevelA[m];
+        int level_b = kSyncLevelB[m];
         int a1 = read_C812(level_a, 0);
         int b1 = read_C812(level_b, 0);
-        write_C812(kSyncControl, kSyncInvert, channel);
+        write_C812(kInputSyncControl, kSyncInvert, channel);
         g.os.clock->sleep_us(kSettleUs);
         int a2 = read_C812(level_a, 0);
         int b2 = read_C812(level_b, 0);
         code = 8 * (a1 > 2) + 4 * (b1 > 2) + 2 * (a2 > 2) + (b2 > 2);
     } else {
-        write_C812(kSyncControl, kSyncInvert, channel);
+        write_C812(kInputSyncControl, kSyncInvert, channel);
         g.os.clock->sleep_us(kSettleUs);
     }
     int polarity_class = further_input_selected(channel) ? 2 : kPolarityClass[code];
     int c = channel_index(channel);
     if (polarity_class % 2 != 0) {
         g.PI_SYNC_POL[c] = 1;
-        write_C812(kSyncControl, kSyncInvert, channel);
+        write_C812(kInputSyncControl, kSyncInvert, channel);
     } else {
         g.PI_SYNC_POL[c] = 0;
-        write_C812(kSyncControl, 0, channel);
+        write_C812(kInputSyncControl, 0, channel);
     }
     Reset_Input_Pol(channel);
     g.os.clock->sleep_us(kSettleUs);
     adjust_genlock_sync(channel);
 
     write_C812(kUpdateControl, kMasterClockMode, 0);
-    int lines = read_C812(channel == 1 ? 0x1A1002 : 0x1A0A02, 0);
-    int line_period = read_C812(channel == 1 ? 0x1A0E02 : 0x1A0802, 0);
+    int lines = read_C812(kMeasuredLines[m], 0);
+    int line_period = read_C812(kMeasuredLinePeriod[m], 0);
     write_C812(kUpdateControl, 0, 0);
     if (channel != 0 && channel != 1) {
         line_period = 0;
@@ -94,12 +92,11 @@ ActiveStart measure_active_start(int channel) {
     write_C812(kActiveAreaStart, 0xA1, channel);
     // On expiry the results are read as they stand.
     poll_C812(kActiveAreaStart, channel, 0x20, 0, kActiveAreaPolls, kActiveAreaPollUs);
-    bool second = channel == 1;
-    poll_C812(second ? 0x1A2D01 : 0x1A2101, 0, 0xFF, 2, kActiveAreaPolls, kActiveAreaPollUs);
-    ActiveStart start{read_C812(second ? 0x1A3002 : 0x1A2402, 0),
-                      read_C812(second ? 0x1A3202 : 0x1A2602, 0)};
-    read_C812(second ? 0x1A3402 : 0x1A2802, 0);
-    read_C812(second ? 0x1A3602 : 0x1A2A02, 0);
+    const int m = channel == 1 ? 1 : 0;
+    poll_C812(kActiveMeasureState[m], 0, 0xFF, 2, kActiveAreaPolls, kActiveAreaPollUs);
+    ActiveStart start{read_C812(kMeasuredHStart[m], 0), read_C812(kMeasuredVStart[m], 0)};
+    read_C812(kMeasuredHEnd[m], 0);
+    read_C812(kMeasuredVEnd[m], 0);
     return start;
 }
 
@@ -109,7 +106,7 @@ int reset_input(int channel, int act_hw, int act_vw, int scan_mode, int color_sp
     g.PI_SF24[c] = g.PI_ACT_HST[c] = g.PI_ACT_VST[c] = g.PI_ACT_HW[c] = g.PI_ACT_VW[c] = 0;
     g.PI_IFORMAT[c] = g.PI_ASP[c] = g.PI_SCAN_MODE[c] = g.PI_COLOR_SPEC[c] = 0;
 
-    write_C812(kInputStageControl, 0, channel);
+    write_C812(kInputFormat, 0, channel);
     write_C812(kActiveAreaSetup, 4, channel);
     auto [hs, vs] = measure_active_start(channel);
 
@@ -150,7 +147,7 @@ int get_input(int channel) {
     int id = GetInputFormat_ID(channel);
     int c = channel_index(channel);
     if (id == -1) {
-        modify_C812(kSyncControl, channel, ~0, 1);
+        modify_C812(kInputSyncControl, channel, ~0, 1);
         g.PI_SCAN_MODE[c] = 0;
         return -1;
     }
@@ -175,9 +172,9 @@ void Reset_Input_Pol(int channel) {
         return;
     auto apply = [](int ch) {
         if (g.PI_SYNC_HV_POL[ch] != 0)
-            modify_C812(kSyncControl, ch, 0xE7, 0);
+            modify_C812(kInputSyncControl, ch, 0xE7, 0);
         else
-            modify_C812(kSyncControl, ch, ~0, kSyncInvert);
+            modify_C812(kInputSyncControl, ch, ~0, kSyncInvert);
     };
     if (g.PM_DUAL_INPUT != 0) {
         if (g.PM_SPLIT_OUTPUT == 0) {

@@ -1,9 +1,9 @@
 #include "logo/bmp.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/print.h"
-#include "pipeline/frame_memory.h"
 #include "pipeline/picture_builder.h"
 #include "platform/files.h"
 
@@ -15,12 +15,7 @@
 namespace c812 {
 namespace {
 
-// Memory port, bank 0x00, always channel 0.
-constexpr int kPortSettle = 0x001E01;
-constexpr int kPortReadStart = 0x002204;
-constexpr int kPortWriteStart = 0x002604;
-constexpr int kPortData = 0x002A01;
-constexpr int kPortReadControl = 0x002B01;
+// Bits of kMemoryPortReadControl; the port is always addressed with channel 0.
 constexpr int kStartRead = 1;
 constexpr int kPreparing = 0x08;
 // The read preparation takes a few register reads; give up after this many.
@@ -186,26 +181,26 @@ std::int64_t getDataSize(int width, int height, int bits) {
 
 bool readLogoLine(int line, std::uint8_t* buffer, int count) {
     const std::uint32_t pitch = line_pitch();
-    write_C812(kPortSettle, 0, 0);
-    write_C812(kPortReadStart, static_cast<int>(line_address(line, pitch) - 1), 0);
-    write_C812(kPortReadControl, kStartRead, 0);
-    bool ready = poll_C812(kPortReadControl, 0, kPreparing, 0, kPreparePolls, 0);
+    write_C812(kOsdControl, 0, 0);
+    write_C812(kMemoryPortReadAddress, static_cast<int>(line_address(line, pitch) - 1), 0);
+    write_C812(kMemoryPortReadControl, kStartRead, 0);
+    bool ready = poll_C812(kMemoryPortReadControl, 0, kPreparing, 0, kPreparePolls, 0);
     for (int i = 0; ready && i < count; ++i) {
         for (int b = 0; b < kBytesPerFilePixel; ++b)
-            *buffer++ = static_cast<std::uint8_t>(read_C812(kPortData, 0));
-        read_C812(kPortData, 0);
+            *buffer++ = static_cast<std::uint8_t>(read_C812(kMemoryPortData, 0));
+        read_C812(kMemoryPortData, 0);
     }
-    write_C812(kPortWriteStart, 0, 0);
-    write_C812(kPortReadControl, 0, 0);
+    write_C812(kMemoryPortWriteAddress, 0, 0);
+    write_C812(kMemoryPortReadControl, 0, 0);
     return ready;
 }
 
 void writeLogoLine(int line, const std::uint8_t* buffer, int count) {
-    write_C812(kPortWriteStart, static_cast<int>(line_address(line, line_pitch())), 0);
+    write_C812(kMemoryPortWriteAddress, static_cast<int>(line_address(line, line_pitch())), 0);
     for (int i = 0; i < count; ++i) {
         for (int b = 0; b < kBytesPerFilePixel; ++b)
-            write_C812(kPortData, *buffer++, 0);
-        write_C812(kPortData, 0, 0);
+            write_C812(kMemoryPortData, *buffer++, 0);
+        write_C812(kMemoryPortData, 0, 0);
     }
 }
 
@@ -330,7 +325,7 @@ int BMP_Data_Write(const BMP_Info& info, const char* path, int write) {
             writeLogoLine(info.height - 1 - a, &pixels[static_cast<std::size_t>(a) * row],
                           info.width);
         for (int i = 0; i < kSettleReads; ++i)
-            read_C812(kPortSettle, 0);
+            read_C812(kOsdControl, 0);
         print("End Write Logo\r");
     }
     return 1;

@@ -1,6 +1,7 @@
 #include "osd/histogram.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/print.h"
 #include "osd/osd.h"
@@ -8,11 +9,7 @@
 namespace c812 {
 namespace {
 
-constexpr int kScaleCode = 0x054701;
 constexpr int kScaleCodeBase = 16;
-// Bins 0-7 of channel 0, then of channel 1; always read with channel 0.
-constexpr int kBinBank = 0x1B;
-constexpr int kFirstBin[2] = {0x08, 0x10};
 
 constexpr int kBarHeight = 40;
 constexpr int kFullScale = 256;
@@ -28,7 +25,7 @@ int* last_widths(int bar) {
 }
 
 int bin_word(int ch, int k) {
-    return (kBinBank << 16) | ((kFirstBin[ch] + k) << 8) | 1;
+    return kHistogramBins[ch] + (k << 8);
 }
 
 void clear_plane(int plane) {
@@ -59,8 +56,8 @@ int histogram_scale_code(int hw, int vw) {
 
 void osd_func249d(int ch) {
     const int c = channel_index(ch);
-    write_C812(kScaleCode, histogram_scale_code(g.PM_OWIN_HW[c], g.PM_OWIN_VW[c]) + kScaleCodeBase,
-               c);
+    write_C812(kHistogramScale,
+               histogram_scale_code(g.PM_OWIN_HW[c], g.PM_OWIN_VW[c]) + kScaleCodeBase, c);
     int width[kHistogramBars];
     for (int k = 0; k < kHistogramBars; ++k)
         width[k] = read_C812(bin_word(c, k), 0) + 1;

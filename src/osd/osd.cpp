@@ -1,43 +1,17 @@
 #include "osd/osd.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
+#include "core/output_frame_wait.h"
 #include "core/print.h"
 #include "core/register_table.h"
-#include "pipeline/output_frame_wait.h"
 
 namespace c812 {
 namespace {
 
-// Global OSD registers (always with channel 0).
-constexpr int kOsdMode = 0x001D01;
-constexpr int kOsdControl = 0x001E01;
-constexpr int kOsdControl2 = 0x001F01;
-constexpr int kFillColour = 0x002002;
-constexpr int kFillAddress = 0x002604;
-constexpr int kFillStatus = 0x002C01;
-constexpr int kPitchCode0 = 0x002E01;
-constexpr int kPitchCode1 = 0x003001;
-constexpr int kReadPitchCode = 0x003101;
-constexpr int kFillWidth = 0x003302;
-constexpr int kFillHeight = 0x003502;
-
-// Per-plane registers (the plane is the channel).
-constexpr int kPlaneDisplay = 0x020901;
-constexpr int kPaletteLoaded = 0x020A01;
-constexpr int kLevel0 = 0x020B01;
-constexpr int kLevel1 = 0x020C01;
-constexpr int kLevel2 = 0x020D01;
-constexpr int kLevel3 = 0x020E01;
-constexpr int kWindowHStart = 0x020F02;
-constexpr int kWindowWidth = 0x021102;
-constexpr int kWindowVStart = 0x021302;
-constexpr int kWindowHeight = 0x021502;
-constexpr int kPlaneAddress = 0x021704;
-constexpr int kPlanePitchCode = 0x021B01;
-constexpr int kPaletteAddress = 0x021C01;
-constexpr int kPaletteData = 0x021D01;
-
+// The drawing engine is addressed with channel 0; a plane's registers with
+// the plane as the channel.
 constexpr int kPlaneShown = 0x02;
 constexpr int kFillStart = 0x01;
 constexpr int kFillBusy = 0x01;
@@ -50,12 +24,13 @@ constexpr int kFillPolls = 2000;
 constexpr int kFillPollUs = 10;
 
 constexpr RegisterValue kPlaneLevels[] = {
-    {kLevel0, 0x15},  {kLevel1, 0x15},  {kLevel2, 0x15},  {kLevel3, 0xEF},  {0x022001, 0x20},
-    {0x022101, 0x20}, {0x022201, 0x20}, {0x022601, 0x20}, {0x022701, 0x20}, {0x022801, 0x20},
-    {0x022C01, 0x20}, {0x022D01, 0x20}, {0x022E01, 0x20}, {0x023201, 0x40}, {0x023301, 0x40},
-    {0x023401, 0x40}, {0x022301, 0},    {0x022401, 0},    {0x022501, 0},    {0x022901, 0},
-    {0x022A01, 0},    {0x022B01, 0},    {0x022F01, 0},    {0x023001, 0},    {0x023101, 0},
-    {0x023501, 0},    {0x023601, 0},    {0x023701, 0},
+    {kOsdLevel0, 0x15}, {kOsdLevel1, 0x15}, {kOsdLevel2, 0x15}, {kOsdLevel3, 0xEF},
+    {0x022001, 0x20},   {0x022101, 0x20},   {0x022201, 0x20},   {0x022601, 0x20},
+    {0x022701, 0x20},   {0x022801, 0x20},   {0x022C01, 0x20},   {0x022D01, 0x20},
+    {0x022E01, 0x20},   {0x023201, 0x40},   {0x023301, 0x40},   {0x023401, 0x40},
+    {0x022301, 0},      {0x022401, 0},      {0x022501, 0},      {0x022901, 0},
+    {0x022A01, 0},      {0x022B01, 0},      {0x022F01, 0},      {0x023001, 0},
+    {0x023101, 0},      {0x023501, 0},      {0x023601, 0},      {0x023701, 0},
 };
 
 constexpr std::uint8_t kFixedColours[][3] = {
@@ -109,10 +84,10 @@ void set_osd() {
         write_C812(kOsdMode, 0x40, 0);
         g.OSDCT = 0;
         write_C812(kOsdControl, g.OSDCT, 0);
-        write_C812(kPlanePitchCode, g.PS_OSDMWI, plane);
-        write_C812(kPitchCode0, g.PS_OSDMWI, 0);
-        write_C812(kPitchCode1, g.PS_OSDMWI, 0);
-        write_C812(kReadPitchCode, g.PS_OSDRMWI, 0);
+        write_C812(kOsdPlanePitchCode, g.PS_OSDMWI, plane);
+        write_C812(kOsdPitchCode0, g.PS_OSDMWI, 0);
+        write_C812(kOsdPitchCode1, g.PS_OSDMWI, 0);
+        write_C812(kOsdReadPitchCode, g.PS_OSDRMWI, 0);
         write_C812(kOsdControl2, 1, 0);
         write_register_table(kPlaneLevels, plane);
     }
@@ -123,44 +98,45 @@ void set_osd() {
 
 void osd_write_plt() {
     for (int plane = 0; plane < kOsdPlanes; ++plane) {
-        write_C812(kPaletteAddress, 0, plane);
+        write_C812(kOsdPaletteAddress, 0, plane);
         for (std::uint8_t byte : Osd_Palette)
-            write_C812(kPaletteData, byte, plane);
-        write_C812(kPaletteLoaded, 64, plane);
+            write_C812(kOsdPaletteData, byte, plane);
+        write_C812(kOsdPaletteLoaded, 64, plane);
     }
 }
 
 void osd_paint(int x, int w, int y, int h, int colour, int plane) {
-    write_C812(kFillColour, colour & 0xFFFF, 0);
-    write_C812(kFillWidth, (w - 1) & 0xFFFF, 0);
-    write_C812(kFillHeight, (h - 1) & 0xFFFF, 0);
-    write_C812(kFillAddress, x + y * pitch_bytes() + g.ST_OSDAD[channel_index(plane)], 0);
+    write_C812(kOsdFillColour, colour & 0xFFFF, 0);
+    write_C812(kOsdFillWidth, (w - 1) & 0xFFFF, 0);
+    write_C812(kOsdFillHeight, (h - 1) & 0xFFFF, 0);
+    write_C812(kMemoryPortWriteAddress, x + y * pitch_bytes() + g.ST_OSDAD[channel_index(plane)],
+               0);
     g.OSDCT = (g.OSDCT & 0xF8) | kFillStart;
     write_C812(kOsdControl, g.OSDCT, 0);
-    poll_C812(kFillStatus, 0, kFillBusy, 0, kFillPolls, kFillPollUs);
+    poll_C812(kOsdFillStatus, 0, kFillBusy, 0, kFillPolls, kFillPollUs);
 }
 
 void osd_on(int x, int w, int y, int h, int trans, int e, int f, int g_level, int plane) {
-    const int display = read_C812(kPlaneDisplay, plane);
+    const int display = read_C812(kOsdPlaneDisplay, plane);
     write_C812(kUpdateControl, kOsdBegin, 0);
-    write_C812(kPlaneAddress, g.ST_OSDAD[channel_index(plane)], plane);
-    write_C812(kWindowHStart, x + g.PS_PANEL_ACT_HST - 6, plane);
-    write_C812(kWindowWidth, w, plane);
-    write_C812(kWindowVStart, y + g.PS_PANEL_ACT_VST + 1, plane);
-    write_C812(kWindowHeight, h, plane);
-    write_C812(kPlaneDisplay, (display & 0xEC) | 0x13, plane);
+    write_C812(kOsdPlaneAddress, g.ST_OSDAD[channel_index(plane)], plane);
+    write_C812(kOsdWindowHStart, x + g.PS_PANEL_ACT_HST - 6, plane);
+    write_C812(kOsdWindowWidth, w, plane);
+    write_C812(kOsdWindowVStart, y + g.PS_PANEL_ACT_VST + 1, plane);
+    write_C812(kOsdWindowHeight, h, plane);
+    write_C812(kOsdPlaneDisplay, (display & 0xEC) | 0x13, plane);
     const int transparent = 0xEE;
-    write_C812(kLevel0, trans != 0 ? e & 0xFF : transparent, plane);
-    write_C812(kLevel1, trans != 0 ? f & 0xFF : transparent, plane);
-    write_C812(kLevel2, trans != 0 ? g_level & 0xFF : transparent, plane);
-    write_C812(kLevel3, kOsdBackground, plane);
+    write_C812(kOsdLevel0, trans != 0 ? e & 0xFF : transparent, plane);
+    write_C812(kOsdLevel1, trans != 0 ? f & 0xFF : transparent, plane);
+    write_C812(kOsdLevel2, trans != 0 ? g_level & 0xFF : transparent, plane);
+    write_C812(kOsdLevel3, kOsdBackground, plane);
     close_osd_update();
 }
 
 void osd_off(int plane) {
-    const int display = read_C812(kPlaneDisplay, plane);
+    const int display = read_C812(kOsdPlaneDisplay, plane);
     write_C812(kUpdateControl, kOsdBegin, 0);
-    write_C812(kPlaneDisplay, display & ~kPlaneShown & 0xFF, plane);
+    write_C812(kOsdPlaneDisplay, display & ~kPlaneShown & 0xFF, plane);
     close_osd_update();
 }
 

@@ -1,6 +1,7 @@
 #include "pipeline/chip_bringup.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/param_store.h"
 #include "core/print.h"
@@ -20,13 +21,13 @@ namespace {
 
 constexpr RegisterValue kChannelFixedRegisters[] = {
     {0x011801, 0x20},
-    {0x011E01, 0x30},
+    {kFrameDelay, 0x30},
     {0x050801, 0x10},
     {0x055701, 0x01},
-    {0x054301, 0x80},
-    {0x051C02, 0x200},
-    {0x051E02, 0x200},
-    {0x052002, 0x200},
+    {kNoSignalControl, 0x80},
+    {kContrastR, 0x200},
+    {kContrastG, 0x200},
+    {kContrastB, 0x200},
     {0x074301, 0x02},
     // BT.709 RGB to YCbCr, rows Y, Cb, Cr, coefficients x 32768.
     {0x073102, 0x1B36},
@@ -38,9 +39,9 @@ constexpr RegisterValue kChannelFixedRegisters[] = {
     {0x073D02, 0x4000},
     {0x073F02, 0xC5DD},
     {0x074102, 0xFA23},
-    {0x072202, 0x200},
-    {0x072402, 0x200},
-    {0x072602, 0x200},
+    {kGainU, 0x200},
+    {kGainY, 0x200},
+    {kGainV, 0x200},
     {0x072E01, 0},
     {0x072F01, 4},
     {0x073001, 8},
@@ -53,24 +54,24 @@ constexpr RegisterValue kChannelFixedRegisters[] = {
     {0x055401, 0xFF},
     {0x055501, 0xFF},
     {0x055601, 0xFF},
-    {0x041101, 0x00},
+    {kSharpnessHLevel, 0x00},
     {0x041201, 0xC5},
     {0x041301, 0xC8},
-    {0x041401, 0x32},
-    {0x041501, 0x37},
-    {0x041601, 0x3A},
-    {0x041701, 0x3D},
-    {0x041A01, 0x00},
+    {kSharpnessHTaps[0], 0x32},
+    {kSharpnessHTaps[1], 0x37},
+    {kSharpnessHTaps[2], 0x3A},
+    {kSharpnessHTaps[3], 0x3D},
+    {kSharpnessVLevel, 0x00},
     {0x041B01, 0xC5},
     {0x041C01, 0xC8},
-    {0x041D01, 0x32},
-    {0x041E01, 0x37},
-    {0x041F01, 0x3A},
-    {0x042001, 0x3D},
+    {kSharpnessVTaps[0], 0x32},
+    {kSharpnessVTaps[1], 0x37},
+    {kSharpnessVTaps[2], 0x3A},
+    {kSharpnessVTaps[3], 0x3D},
     {0x090A02, 0x0FFF},
     {0x090D02, 0x40},
     {0x091102, 0x10},
-    {0x091501, 0x1F},
+    {kMotionFilterEnable, 0x1F},
     {0x091601, 1},
     {0x091701, 1},
     {0x091801, 2},
@@ -85,7 +86,7 @@ constexpr RegisterValue kChannelFixedRegisters[] = {
     {0x092101, 0x18},
     {0x092201, 0},
     {0x092301, 1},
-    {0x097401, 0},
+    {kColorProcessing, 0},
     {0x097601, 0x40},
     {0x097701, 0},
     {0x097801, 8},
@@ -94,21 +95,43 @@ constexpr RegisterValue kChannelFixedRegisters[] = {
     {0x097B01, 0},
     {0x097C01, 0},
     {0x097D01, 0},
-    {0x071201, 0x83},
+    {kRateMeasureControl, 0x83},
 };
 
 // Global registers, written once on channel 0 addressing; bank 0x0F is the
 // second channel's copy of bank 0x04.
 constexpr RegisterValue kGlobalFixedRegisters[] = {
-    {0x183101, 0x8F},   {0x181301, 0xCB}, {0x181A01, 0x0A},   {0x183201, 0xCF}, {0x183401, 0x1F},
-    {0x183501, 0x09},   {0x185001, 0x89}, {0x185102, 0x8C00}, {0x185601, 0xE5}, {0x185C01, 0x04},
-    {0x185D01, 0x0A},   {0x186701, 0x11}, {0x193801, 7},      {0x193901, 0},    {0x193A01, 4},
-    {0x193B01, 8},      {0x193C01, 0},    {0x193D01, 4},      {0x193E01, 8},    {0x193F01, 0},
-    {0x194001, 4},      {0x194101, 8},    {0x007402, 0x40},   {0x007602, 0x40}, {0x007802, 0x4000},
-    {0x007A02, 0x4000}, {0x004801, 0x45}, {0x043C01, 8},      {0x0F3C01, 8},
+    {0x183101, 0x8F},
+    {0x181301, 0xCB},
+    {0x181A01, 0x0A},
+    {0x183201, 0xCF},
+    {0x183401, 0x1F},
+    {0x183501, 0x09},
+    {0x185001, 0x89},
+    {0x185102, 0x8C00},
+    {0x185601, 0xE5},
+    {0x185C01, 0x04},
+    {0x185D01, 0x0A},
+    {0x186701, 0x11},
+    {0x193801, 7},
+    {0x193901, 0},
+    {0x193A01, 4},
+    {0x193B01, 8},
+    {0x193C01, 0},
+    {0x193D01, 4},
+    {0x193E01, 8},
+    {0x193F01, 0},
+    {0x194001, 4},
+    {0x194101, 8},
+    {kAlphaOutside, 0x40},
+    {kAlphaChannel0, 0x40},
+    {kAlphaChannel1, 0x4000},
+    {kAlphaOverlap, 0x4000},
+    {0x004801, 0x45},
+    {0x043C01, 8},
+    {0x0F3C01, 8},
 };
 
-constexpr int kLutLoadControl = 0x000102;
 constexpr int kLutLoadEnable = 0x4040;
 
 constexpr RegisterValue kDdr3Stop[] = {
@@ -144,10 +167,10 @@ void set_field_frame_memory(int c) {
         {0x0B2A04, ip[0]},
         {0x0B2E04, ip[1]},
         {0x0B3204, ip[2]},
-        {0x0B3604, ip[0] + line},
-        {0x0B3A04, ip[0]},
-        {0x0B3E04, ip[1] + line},
-        {0x0B4204, ip[1]},
+        {kFieldMemory[0], ip[0] + line},
+        {kFieldMemory[1], ip[0]},
+        {kFieldMemory[2], ip[1] + line},
+        {kFieldMemory[3], ip[1]},
         {0x0B4604, ip[2] + line},
         {0x0B4A04, ip[2]},
         {0x0B4F04, g.PS_MEM_MV[c][0]},
@@ -155,16 +178,16 @@ void set_field_frame_memory(int c) {
         {0x0B5404, tnr[0]},
         {0x0B5804, tnr[1]},
         {0x0B5301, ((g.PS_MWI_TNR[c] & 7) * 16) | 1},
-        {0x0B5C04, rt[0]},
-        {0x0B6004, rt[1]},
-        {0x0B6404, rt[2]},
-        {0x0B6804, rt[3]},
-        {0x0B6C04, rt[0]},
-        {0x0B7004, rt[1]},
-        {0x0B7404, rt[2]},
-        {0x0B7804, rt[3]},
-        {0x0B7C01, g.PS_MWI_RT[c]},
-        {0x0B7D01, g.PS_MWI_RT[c]},
+        {kRotationInput[0], rt[0]},
+        {kRotationInput[1], rt[1]},
+        {kRotationInput[2], rt[2]},
+        {kRotationInput[3], rt[3]},
+        {kRotationOutput[0], rt[0]},
+        {kRotationOutput[1], rt[1]},
+        {kRotationOutput[2], rt[2]},
+        {kRotationOutput[3], rt[3]},
+        {kRotationInputPitch, g.PS_MWI_RT[c]},
+        {kRotationOutputPitch, g.PS_MWI_RT[c]},
     }};
     write_register_table(layout, c);
 }
@@ -194,10 +217,10 @@ void set_fix_reg() {
         write_register_table(kChannelFixedRegisters, c);
     }
     write_register_table(kGlobalFixedRegisters, 0);
-    write_C812(kLutLoadControl, kLutLoadEnable, 0);
+    write_C812(kMemoryControl, kLutLoadEnable, 0);
     set_ip_lut_L7_EP23(0);
     set_ip_lut_L7_EP23(1);
-    write_C812(kLutLoadControl, 0, 0);
+    write_C812(kMemoryControl, 0, 0);
     print_line("Set fix reg done.\r");
 }
 

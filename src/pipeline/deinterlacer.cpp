@@ -1,6 +1,7 @@
 #include "pipeline/deinterlacer.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/register_table.h"
 #include "input/input_measure.h"
@@ -14,20 +15,6 @@
 
 namespace c812 {
 namespace {
-
-constexpr int kLinePeriod = 0x090802;
-constexpr int kWideMode = 0x090C01;
-constexpr int kWindowWidth = 0x090F02;
-constexpr int kWindowHeight = 0x091302;
-constexpr int kDelayMode = 0x092A01;
-constexpr int kBypass = 0x092B01;
-constexpr int kPulldownControl = 0x092C01;
-constexpr int kSegmentedFrame = 0x092D01;
-constexpr int kPulldownThresholds = 0x093001;
-constexpr int kInterpolationMode = 0x096401;
-constexpr int kSyncControl = 0x070901;
-constexpr int kFieldControl = 0x071001;
-constexpr int kIpUpdate = 0x004101;
 
 constexpr int kProgressiveLinePeriod = 2200;
 constexpr int kWideFrom = 1024;
@@ -64,20 +51,20 @@ struct CadenceRow {
 };
 
 constexpr CadenceRow kCadence[] = {
-    {0x092E01, {0x0C, 0x0C, 0x2D, 0x18}},         {0x092F01, {0x04, 0x04, 0x18, 0x18}},
-    {0x093101, {0x35, 0x45, 0x8E, 0x8E}},         {0x093201, {0x02, 0x02, 0x06, 0x06}},
-    {0x093301, {0x00, 0x00, 0x21, 0x00}},         {0x093401, {0x28, 0x28, 0xC0, 0x00}},
-    {0x093501, {0xC4, 0x00, 0xC1, 0x00}},         {0x093601, {0xC4, 0x00, 0xC1, 0x00}},
-    {0x093701, {0xC4, 0x00, 0xC1, 0x00}},         {0x093801, {0xC4, 0x00, 0x00, 0x00}},
-    {0x093901, {0xC2, 0x00, 0xC1, 0x00}},         {0x093A01, {0xC2, 0x00, 0xC1, 0x00}},
-    {0x094401, {0x00, 0x07, 0x07, 0x07}},         {0x094501, {0x00, 0x00, 0x02, 0x01}},
-    {0x094601, {0x00, 0x00, 0x02, 0x01}},         {0x094701, {0x01, 0x01, 0x04, 0x02}},
-    {0x094801, {0x02, 0x02, 0x08, 0x04}},         {0x093E01, {0x00, 0x00, 0x00, 0x01}},
-    {0x093F01, {0x10, 0x10, 0x10, 0x10}},         {0x094001, {0x02, 0x02, 0x02, 0x02}},
-    {0x094101, {0x39, 0x39, 0x39, 0x39}},         {0x094201, {0x03, 0x03, 0x03, 0x03}},
-    {0x096401, {0x0D, 0x0D, 0x00, 0x00}},         {0x096501, {0x06, 0x06, 0x00, 0x00}},
-    {0x096602, {0x0080, 0x0080, 0x0000, 0x0000}}, {0x096801, {0x10, 0x10, 0x00, 0x00}},
-    {0x096901, {0x08, 0x08, 0x00, 0x00}},         {0x096A01, {0x10, 0x10, 0x00, 0x00}},
+    {0x092E01, {0x0C, 0x0C, 0x2D, 0x18}},           {0x092F01, {0x04, 0x04, 0x18, 0x18}},
+    {0x093101, {0x35, 0x45, 0x8E, 0x8E}},           {0x093201, {0x02, 0x02, 0x06, 0x06}},
+    {0x093301, {0x00, 0x00, 0x21, 0x00}},           {0x093401, {0x28, 0x28, 0xC0, 0x00}},
+    {0x093501, {0xC4, 0x00, 0xC1, 0x00}},           {0x093601, {0xC4, 0x00, 0xC1, 0x00}},
+    {0x093701, {0xC4, 0x00, 0xC1, 0x00}},           {0x093801, {0xC4, 0x00, 0x00, 0x00}},
+    {0x093901, {0xC2, 0x00, 0xC1, 0x00}},           {0x093A01, {0xC2, 0x00, 0xC1, 0x00}},
+    {0x094401, {0x00, 0x07, 0x07, 0x07}},           {0x094501, {0x00, 0x00, 0x02, 0x01}},
+    {0x094601, {0x00, 0x00, 0x02, 0x01}},           {0x094701, {0x01, 0x01, 0x04, 0x02}},
+    {0x094801, {0x02, 0x02, 0x08, 0x04}},           {0x093E01, {0x00, 0x00, 0x00, 0x01}},
+    {0x093F01, {0x10, 0x10, 0x10, 0x10}},           {0x094001, {0x02, 0x02, 0x02, 0x02}},
+    {0x094101, {0x39, 0x39, 0x39, 0x39}},           {0x094201, {0x03, 0x03, 0x03, 0x03}},
+    {kInterpolationMode, {0x0D, 0x0D, 0x00, 0x00}}, {0x096501, {0x06, 0x06, 0x00, 0x00}},
+    {0x096602, {0x0080, 0x0080, 0x0000, 0x0000}},   {0x096801, {0x10, 0x10, 0x00, 0x00}},
+    {0x096901, {0x08, 0x08, 0x00, 0x00}},           {0x096A01, {0x10, 0x10, 0x00, 0x00}},
     {0x096B01, {0x56, 0x56, 0x00, 0x00}},
 };
 
@@ -112,9 +99,6 @@ constexpr int k22Pulldown = 0x40;
 
 // Interpolation table: 64 words stored one at a time through a data word, an
 // index and a store strobe. Each run of equal words writes its word once.
-constexpr int kLutData = 0x092504;
-constexpr int kLutIndex = 0x092401;
-constexpr int kLutStore = 0x092901;
 constexpr int kLutStrobe = 0xFF;
 constexpr int kLutEntries = 64;
 
@@ -153,10 +137,10 @@ constexpr std::array<RegisterValue, kLutWrites> lut_sequence(std::span<const Lut
     int index = 0;
     for (std::span<const LutRun> half : {first, second}) {
         for (const LutRun& run : half) {
-            sequence[next++] = {kLutData, run.word};
+            sequence[next++] = {kDeintLutData, run.word};
             for (int i = 0; i < run.count; ++i, ++index) {
-                sequence[next++] = {kLutIndex, index};
-                sequence[next++] = {kLutStore, kLutStrobe};
+                sequence[next++] = {kDeintLutIndex, index};
+                sequence[next++] = {kDeintLutStore, kLutStrobe};
             }
         }
     }
@@ -167,7 +151,6 @@ constexpr auto kLutShortDelay = lut_sequence(kLutHalfA, kLutHalfB);
 constexpr auto kLutLongDelay = lut_sequence(kLutHalfB, kLutHalfA);
 
 // Motion-vector filter strengths 0 to 4.
-constexpr int kMotionFilterEnable = 0x091501;
 
 struct MotionFilter {
     int d, b, c;
@@ -222,7 +205,6 @@ constexpr RegisterValue kDiagCommon[] = {
 };
 
 // Comb reduction levels 1 to 3.
-constexpr int kCombEnable = 0x093B01;
 
 constexpr std::array<RegisterValue, 3> comb_level(int r3C, int r3D) {
     return {{{kCombEnable, 1}, {0x093C01, r3C}, {0x093D01, r3D}}};
@@ -236,8 +218,6 @@ constexpr std::array<RegisterValue, 3> kCombLevels[] = {
 
 // The field memory: an interlaced input writes its fields a line pitch into
 // each buffer, a progressive one the frames as they come.
-constexpr int kFieldMemory[4] = {0x0B3604, 0x0B3A04, 0x0B3E04, 0x0B4204};
-
 void set_field_memory(int channel) {
     int c = channel_index(channel);
     int i0 = g.PS_MEM_IP[c][0];
@@ -259,12 +239,12 @@ bool output_interlaced(int c) {
 // passes through it.
 void set_interpolation(int channel) {
     int c = channel_index(channel);
-    write_C812(kLinePeriod, line_period(c), channel);
-    write_C812(kWideMode, wide(c) ? 0x20 : 0x10, channel);
-    write_C812(kWindowWidth, std::min(g.PM_IWIN_HW[c], g.PM_OWIN_HW[c]), channel);
+    write_C812(kDeintLinePeriod, line_period(c), channel);
+    write_C812(kDeintWideMode, wide(c) ? 0x20 : 0x10, channel);
+    write_C812(kDeintWindowWidth, std::min(g.PM_IWIN_HW[c], g.PM_OWIN_HW[c]), channel);
     std::int64_t height = static_cast<std::int64_t>(g.PI_ACT_VW[c]) *
                           (static_cast<std::int64_t>(g.PI_SCAN_MODE[c]) + 1);
-    write_C812(kWindowHeight, static_cast<int>(height & 0xFFFF), channel);
+    write_C812(kDeintWindowHeight, static_cast<int>(height & 0xFFFF), channel);
 
     set_mvflt(channel);
     set_diag(channel);
@@ -280,7 +260,7 @@ void set_interpolation(int channel) {
     int delay_mode = short_delay ? 0x00 : 0x02;
     if (!wide(c) && g.PI_SCAN_MODE[c] == 1)
         delay_mode |= 0xC0;
-    write_C812(kDelayMode, delay_mode, channel);
+    write_C812(kDeintDelayMode, delay_mode, channel);
 }
 
 } // namespace
@@ -295,7 +275,8 @@ void set_ip(int channel) {
         set_interpolation(channel);
     }
 
-    write_C812(kSyncControl, (g.PI_SYNC_POL[c] != 0 ? 0x18 : 0) + (interlaced(c) ? 2 : 1), channel);
+    write_C812(kInputSyncControl, (g.PI_SYNC_POL[c] != 0 ? 0x18 : 0) + (interlaced(c) ? 2 : 1),
+               channel);
     Reset_Input_Pol(channel);
     adjust_genlock_sync(channel);
 
@@ -304,9 +285,9 @@ void set_ip(int channel) {
         field_control = output_interlaced(c) && g.PI_SCAN_MODE[c] == 1 ? 0x8C : 0x80;
     write_C812(kFieldControl, field_control, channel);
     bool bypass = (!interlaced(c) && nr) || g.PM_IPEN[c] == 0;
-    write_C812(kBypass, bypass ? 0x81 : 0x80, channel);
+    write_C812(kDeintBypass, bypass ? 0x81 : 0x80, channel);
     set_field_memory(channel);
-    write_C812(kIpUpdate, 0x41, 0);
+    write_C812(kDeintUpdate, 0x41, 0);
 }
 
 void set_ipregs(int channel) {

@@ -2,6 +2,7 @@
 
 #include "color/sharpness.h"
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/param_store.h"
 #include "input/dual_input.h"
@@ -15,28 +16,6 @@
 
 namespace c812 {
 namespace {
-
-// Capture side, before the frame memory.
-constexpr int kCaptureHStart = 0x071802;
-constexpr int kCaptureWidth = 0x071A02;
-constexpr int kCaptureVStart = 0x071C02;
-constexpr int kCaptureHeight = 0x071E02;
-constexpr int kHDownEnable = 0x074401;
-constexpr int kHDownRatio = 0x074702;
-constexpr int kVDownEnable = 0x074901;
-constexpr int kVDownRatio = 0x074C02;
-// Display side, after it.
-constexpr int kDisplayHStart = 0x040802;
-constexpr int kDisplayWidth = 0x040A02;
-constexpr int kDisplayVStart = 0x040C02;
-constexpr int kDisplayHeight = 0x040E02;
-constexpr int kHUpEnable = 0x043E01;
-constexpr int kHUpRatio = 0x044102;
-constexpr int kVUpEnable = 0x044301;
-constexpr int kVUpRatio = 0x044602;
-// Filter coefficients of both channels are loaded through channel 0's bank.
-constexpr int kFilterSet = 0x007C01;
-constexpr int kFilterCommand = 0x007D01;
 
 constexpr int kScalerOn = 0x47;
 constexpr int kJoinedUpScalerOn = 0xCF;
@@ -200,13 +179,14 @@ void write_enables(const Banks& banks, const Panel& p, double hr, double vr, int
 void load_filters(const Banks& banks, double hr, double vr, bool hdown, bool vdown) {
     const int first = banks.both ? 0 : channel_index(banks.channel);
     const int last = banks.both ? 1 : first;
-    write_C812(kFilterSet, filter_set(kHorizontalFilters, hr), 0);
+    // The filters of both channels are loaded through channel 0's bank.
+    write_C812(kScalerFilterSet, filter_set(kHorizontalFilters, hr), 0);
     for (int ch = first; ch <= last; ++ch)
-        write_C812(kFilterCommand,
+        write_C812(kScalerFilterCommand,
                    kFilterHorizontal + (hdown ? kFilterDown : 0) + ch * kFilterChannel1, 0);
-    write_C812(kFilterSet, filter_set(kVerticalFilters, vr), 0);
+    write_C812(kScalerFilterSet, filter_set(kVerticalFilters, vr), 0);
     for (int ch = first; ch <= last; ++ch)
-        write_C812(kFilterCommand,
+        write_C812(kScalerFilterCommand,
                    kFilterVertical + (vdown ? kFilterDown : 0) + ch * kFilterChannel1, 0);
 }
 

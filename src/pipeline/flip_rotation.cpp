@@ -1,30 +1,16 @@
 #include "pipeline/flip_rotation.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
+#include "core/output_frame_wait.h"
 #include "pipeline/display_window.h"
-#include "pipeline/frame_memory.h"
-#include "pipeline/output_frame_wait.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace c812 {
 namespace {
-
-constexpr int kRotationInput[4] = {0x0B5C04, 0x0B6004, 0x0B6404, 0x0B6804};
-constexpr int kRotationOutput[4] = {0x0B6C04, 0x0B7004, 0x0B7404, 0x0B7804};
-constexpr int kRotationInputPitch = 0x0B7C01;
-constexpr int kRotationOutputPitch = 0x0B7D01;
-constexpr int kMirror = 0x012301;
-constexpr int kRotationMode = 0x016701;
-constexpr int kRotationLines = 0x016802;
-constexpr int kRotationLength = 0x016A02;
-constexpr int kRotationControl = 0x016C02;
-constexpr int kDisplayWidth = 0x040A02;
-constexpr int kDisplayHeight = 0x040E02;
-constexpr int kCaptureWidth = 0x071A02;
-constexpr int kCaptureHeight = 0x071E02;
 
 constexpr int kBytesPerPixel = 4;
 constexpr int kPitchUnit = 512;

@@ -1,6 +1,7 @@
 #include "pipeline/frame_delay.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 namespace c812 {
 namespace {
 
-constexpr int kFrameDelay = 0x011E01;
-constexpr int kFieldStep = 0x090C01; // set by the deinterlacer
 constexpr int kMinimumDelay = 2;
 
 // Division of the output divider codes 0, 1, 2 and any other.
@@ -64,7 +63,7 @@ int frame_delay(int c, bool second) {
     double d1 = o.active_start / vs / rate - ivst / it / fv;
     double d2 = (o.active_start + o.active_height) / vs / rate - (ivst + ivw) / it / fv;
     double d = std::min(d1, d2);
-    double s = g.PI_SCAN_MODE[c] != 0 ? read_C812(kFieldStep, c) : 0;
+    double s = g.PI_SCAN_MODE[c] != 0 ? read_C812(kDeintWideMode, c) : 0;
     double e = s * (4.0 / it / fv) - d;
     double x = e / (8.0 / rate / vs);                  // lag in units of 8 output lines
     double n = std::trunc(vs * 0.1 * 0.125 + x + 0.5); // a tenth of a frame as margin

@@ -1,8 +1,10 @@
 #include "pipeline/memory_control.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/register_table.h"
+#include "input/input_routing.h"
 #include "pipeline/noise_reduction.h"
 
 #include <algorithm>
@@ -10,29 +12,27 @@
 namespace c812 {
 namespace {
 
-constexpr int kInputStageSelect = 0x072001;
-constexpr int kMemoryControl = 0x000102;
-
-constexpr int kFirstFurtherInput = 2;
-constexpr int kFurtherInputSelect = 0x184A01;
-constexpr int kChannelEnable = 0x03;
-constexpr int kPortShift = 2;
-constexpr int kPortBits = 0x03;
-
 // Routing of the further inputs into the input stage, on channel 0's banks.
 constexpr RegisterValue kFurtherInput2[] = {
-    {0x184101, 2},    {0x184A01, 0},    {0x193701, 3},    {0x193301, 0x20}, {0x176401, 0x62},
-    {0x176501, 0x9D}, {0x175F01, 0x30}, {0x172B01, 0x0E}, {0x171601, 0x0E}, {0x005501, 3},
+    {0x184101, 2},    {kFurtherInputSelect, 0}, {0x193701, 3},
+    {0x193301, 0x20}, {0x176401, 0x62},         {0x176501, 0x9D},
+    {0x175F01, 0x30}, {0x172B01, 0x0E},         {0x171601, 0x0E},
+    {0x005501, 3},
 };
 
 constexpr RegisterValue kFurtherInput3[] = {
-    {0x184101, 2},    {0x184A01, 1},    {0x193701, 4},    {0x193301, 0xC0}, {0x176401, 0x62},
-    {0x176501, 0x9D}, {0x175F01, 0x38}, {0x172B01, 0x0E}, {0x171601, 0x0E}, {0x005501, 3},
+    {0x184101, 2},    {kFurtherInputSelect, 1}, {0x193701, 4},
+    {0x193301, 0xC0}, {0x176401, 0x62},         {0x176501, 0x9D},
+    {0x175F01, 0x38}, {0x172B01, 0x0E},         {0x171601, 0x0E},
+    {0x005501, 3},
 };
 
 constexpr RegisterValue kNoFurtherInput[] = {
-    {0x184101, 0}, {0x184A01, 0}, {0x193701, 0}, {0x193301, 0}, {0x176401, 0},
-    {0x176501, 0}, {0x175F01, 0}, {0x172B01, 0}, {0x171601, 0}, {0x005501, 0},
+    {0x184101, 0}, {kFurtherInputSelect, 0},
+    {0x193701, 0}, {0x193301, 0},
+    {0x176401, 0}, {0x176501, 0},
+    {0x175F01, 0}, {0x172B01, 0},
+    {0x171601, 0}, {0x005501, 0},
 };
 
 void route_further_inputs() {
@@ -47,8 +47,8 @@ void route_further_inputs() {
         write_register_table(kFurtherInput3, 0);
 }
 
-// The channel's byte of the memory control word: bits 0-1 enable the
-// channel, bits 2-3 take port 1, port 2 or a further input, bits 4-6 write
+// The channel's byte of the memory control word (layout in
+// input/input_routing.h): bits 4-6 write
 // (0x70) or hold (0x60) the frame memory of the deinterlacer path, bit 7
 // lets a progressive picture through the noise-reduction memory.
 int control_byte(int c, int own) {
@@ -72,17 +72,6 @@ void set_mct(int channel) {
     int word = read_C812(kMemoryControl, 0);
     word = c == 1 ? (word & 0x00FF) | (t << 8) : (word & 0xFF00) | t;
     write_C812(kMemoryControl, word, 0);
-}
-
-int routed_input(int channel) {
-    int word = read_C812(kMemoryControl, 0);
-    int t = (channel_index(channel) == 1 ? word >> 8 : word) & 0xFF;
-    if ((t & kChannelEnable) != kChannelEnable)
-        return -1;
-    int port = (t >> kPortShift) & kPortBits;
-    if (port < kFirstFurtherInput)
-        return port;
-    return kFirstFurtherInput + (read_C812(kFurtherInputSelect, 0) & 0x01);
 }
 
 } // namespace c812

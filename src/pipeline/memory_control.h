@@ -9,10 +9,4 @@ namespace c812 {
 // selects one, whichever channel is programmed.
 void set_mct(int channel);
 
-// The input selection that the channel's front end takes as set_mct last
-// programmed it, read back from the chip: 0 or 1 a port, 2 or 3 the further
-// input that the shared further-input path takes; -1 before the channel was
-// programmed.
-int routed_input(int channel);
-
 } // namespace c812

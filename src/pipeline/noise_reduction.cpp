@@ -1,6 +1,7 @@
 #include "pipeline/noise_reduction.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/register_table.h"
 
@@ -17,7 +18,6 @@ int level_of(int setting) {
 }
 
 // Block filter. Progressive formats carry bit 15 of register 0x45.
-constexpr int kBlockControl = 0x0A4502;
 constexpr int kProgressiveBit = 0x8000;
 
 struct BlockLevel {
@@ -56,7 +56,7 @@ constexpr BlockFormat k1080p =
 constexpr std::array<RegisterValue, 40> block_table(const BlockLevel& l,
                                                     const BlockFormatValues& f) {
     return {{
-        {kBlockControl, l.r45 + f.progressive_bit},
+        {kBlockNrControl, l.r45 + f.progressive_bit},
         {0x0A4701, l.r47},
         {0x0A4801, 0x40},
         {0x0A4901, 0x50},
@@ -117,11 +117,10 @@ constexpr BlockLoader kBlockLoaders[] = {
 };
 
 // Temporal filter.
-constexpr int kTemporalControl = 0x0A0801;
 
 constexpr std::array<RegisterValue, 13> temporal_table(const std::array<int, 7>& thresholds) {
     return {{
-        {kTemporalControl, 3},
+        {kTemporalNrControl, 3},
         {0x0A0901, 0x31},
         {0x0A0A01, 0x75},
         {0x0A0B01, 0xB9},
@@ -144,7 +143,6 @@ constexpr std::array<RegisterValue, 13> kTemporalTables[kLevels] = {
 };
 
 // Spatial filters: the two thresholds of a level lie 84 apart.
-constexpr int kSpatialEnable = 0x0A7B01;
 constexpr int kVerticalOn = 0x10;
 constexpr int kHorizontalOn = 0x01;
 
@@ -160,7 +158,6 @@ SpatialPair spatial_pair(int setting) {
 }
 
 // Mosquito filter.
-constexpr int kMosquitoControl = 0x0A1501;
 
 struct MosquitoLevel {
     int r1C, r22, r29, r2A, r2B, r2C, r2D, r34, r35;
@@ -168,16 +165,16 @@ struct MosquitoLevel {
 
 constexpr std::array<RegisterValue, 39> mosquito_table(const MosquitoLevel& l) {
     return {{
-        {kMosquitoControl, 0x01}, {0x0A1601, 0x80},  {0x0A1701, 0x38},  {0x0A1801, 0x08},
-        {0x0A1901, 0x80},         {0x0A1A01, 0x38},  {0x0A1B01, 0x08},  {0x0A1C01, l.r1C},
-        {0x0A1D01, l.r1C},        {0x0A1E01, 0x7F},  {0x0A1F01, 0x7F},  {0x0A2001, 0x7F},
-        {0x0A2101, 0x7F},         {0x0A2201, l.r22}, {0x0A2301, l.r22}, {0x0A2401, 0x7F},
-        {0x0A2501, 0x7F},         {0x0A2601, 0x7F},  {0x0A2701, 0x7F},  {0x0A2801, 0xFC},
-        {0x0A2901, l.r29},        {0x0A2A01, l.r2A}, {0x0A2B01, l.r2B}, {0x0A2C01, l.r2C},
-        {0x0A2D01, l.r2D},        {0x0A2E01, 0x00},  {0x0A2F01, 0x00},  {0x0A3001, 0x00},
-        {0x0A3101, 0x00},         {0x0A3201, 0x00},  {0x0A3301, 0x00},  {0x0A3401, l.r34},
-        {0x0A3501, l.r35},        {0x0A3601, 0x00},  {0x0A3701, 0x00},  {0x0A3801, 0x00},
-        {0x0A3901, 0x00},         {0x0A3A01, 0x00},  {0x0A3B01, 0x00},
+        {kMosquitoNrControl, 0x01}, {0x0A1601, 0x80},  {0x0A1701, 0x38},  {0x0A1801, 0x08},
+        {0x0A1901, 0x80},           {0x0A1A01, 0x38},  {0x0A1B01, 0x08},  {0x0A1C01, l.r1C},
+        {0x0A1D01, l.r1C},          {0x0A1E01, 0x7F},  {0x0A1F01, 0x7F},  {0x0A2001, 0x7F},
+        {0x0A2101, 0x7F},           {0x0A2201, l.r22}, {0x0A2301, l.r22}, {0x0A2401, 0x7F},
+        {0x0A2501, 0x7F},           {0x0A2601, 0x7F},  {0x0A2701, 0x7F},  {0x0A2801, 0xFC},
+        {0x0A2901, l.r29},          {0x0A2A01, l.r2A}, {0x0A2B01, l.r2B}, {0x0A2C01, l.r2C},
+        {0x0A2D01, l.r2D},          {0x0A2E01, 0x00},  {0x0A2F01, 0x00},  {0x0A3001, 0x00},
+        {0x0A3101, 0x00},           {0x0A3201, 0x00},  {0x0A3301, 0x00},  {0x0A3401, l.r34},
+        {0x0A3501, l.r35},          {0x0A3601, 0x00},  {0x0A3701, 0x00},  {0x0A3801, 0x00},
+        {0x0A3901, 0x00},           {0x0A3A01, 0x00},  {0x0A3B01, 0x00},
     }};
 }
 
@@ -214,7 +211,7 @@ void set_nr_block(int channel) {
             }
         }
     }
-    write_C812(kBlockControl, g.PI_SCAN_MODE[c] == 1 ? 0 : kProgressiveBit, channel);
+    write_C812(kBlockNrControl, g.PI_SCAN_MODE[c] == 1 ? 0 : kProgressiveBit, channel);
 }
 
 void set_nr_b_480i(int channel) {
@@ -240,14 +237,14 @@ void set_nr_b_1080p(int channel) {
 void set_nr_tpx(int channel) {
     int level = level_of(g.PM_TNR[channel_index(channel)]);
     if (level == 0)
-        write_C812(kTemporalControl, 0, channel);
+        write_C812(kTemporalNrControl, 0, channel);
     else
         write_register_table(kTemporalTables[level - 1], channel);
 }
 
 void set_nr_hvpx(int channel) {
     int c = channel_index(channel);
-    write_C812(kSpatialEnable,
+    write_C812(kSpatialNrEnable,
                (g.PM_VNR[c] != 0 ? kVerticalOn : 0) | (g.PM_HNR[c] != 0 ? kHorizontalOn : 0),
                channel);
     SpatialPair horizontal = spatial_pair(g.PM_HNR[c]);
@@ -264,7 +261,7 @@ void set_nr_hvpx(int channel) {
 void set_nr_mosq(int channel) {
     int level = level_of(g.PM_MNR[channel_index(channel)]);
     if (level == 0)
-        write_C812(kMosquitoControl, 0, channel);
+        write_C812(kMosquitoNrControl, 0, channel);
     else
         write_register_table(kMosquitoTables[level - 1], channel);
 }

@@ -1,14 +1,13 @@
 #include "pipeline/output_sync.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 
 namespace c812 {
 namespace {
 
-constexpr int kOutputControl = 0x010802; // channel 1 copy
 constexpr int kFollowOutput1 = 0x1000;
-constexpr int kClockRouting = 0x004F01;
 constexpr int kIndependentOutputs = 0x08;
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "pipeline/output_timing.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
 #include "core/print.h"
+#include "core/system_param.h"
 #include "pipeline/output_sync.h"
 
 #include <array>
@@ -11,67 +13,25 @@
 namespace c812 {
 namespace {
 
-constexpr int kHTotal = 0x010A02;
-constexpr int kVTotal = 0x010C02;
-constexpr int kHSync = 0x011001;
-constexpr int kVSync = 0x011101;
-constexpr int kActiveHStart = 0x030802;
-constexpr int kActiveHEnd = 0x030A02;
-constexpr int kActiveVStart = 0x030C02;
-constexpr int kActiveVEnd = 0x030E02;
-constexpr int kOutputControl = 0x010802;
-constexpr int kSyncMode = 0x011C01;
-constexpr int kScanMode = 0x012201;
-constexpr int kOutputStartUp = 0x015001;
-
-constexpr int kInputPllRef = 0x004201;
-constexpr int kInputPllFeedback = 0x004301;
-constexpr int kOutput1PllLoad = 0x004401;
-constexpr int kOutput1PllRef = 0x004501;
-constexpr int kOutput1PllFeedback = 0x004601;
-constexpr int kOutput1PllDivider = 0x004701;
-constexpr int kOutput2PllControl = 0x004B01;
-constexpr int kOutput2PllRef = 0x004C01;
-constexpr int kOutput2PllFeedback = 0x004D01;
-constexpr int kOutput2PllDivider = 0x004E01;
-constexpr int kClockRouting = 0x004F01;
-
 constexpr int kInterlacedBits = 0x09;
 constexpr int kOutputRunning = 0xF3;
 constexpr int kPllSettleUs = 10000;
-
-struct Raster {
-    int hs_cycl, vs_cycl, hs_w, vs_w, hs_pol, vs_pol;
-    int act_hst, act_hw, act_vst, act_vw, scanmode;
-};
-
-Raster output1() {
-    return {g.PS_PANEL_HS_CYCL, g.PS_PANEL_VS_CYCL, g.PS_PANEL_HS_W,    g.PS_PANEL_VS_W,
-            g.PS_PANEL_HS_POL,  g.PS_PANEL_VS_POL,  g.PS_PANEL_ACT_HST, g.PS_PANEL_ACT_HW,
-            g.PS_PANEL_ACT_VST, g.PS_PANEL_ACT_VW,  g.PS_PANEL_SCANMODE};
-}
-
-Raster output2() {
-    return {g.P2_PANEL_HS_CYCL, g.P2_PANEL_VS_CYCL, g.P2_PANEL_HS_W,    g.P2_PANEL_VS_W,
-            g.P2_PANEL_HS_POL,  g.P2_PANEL_VS_POL,  g.P2_PANEL_ACT_HST, g.P2_PANEL_ACT_HW,
-            g.P2_PANEL_ACT_VST, g.P2_PANEL_ACT_VW,  g.P2_PANEL_SCANMODE};
-}
 
 struct TimingRegister {
     int word;
     int value;
 };
 
-std::array<TimingRegister, 8> timing_registers(const Raster& r) {
+std::array<TimingRegister, 8> timing_registers(const OutputTimingView& r) {
     int interlace_lead = r.scanmode == 1 ? 7 : 5;
-    return {{{kHTotal, r.hs_cycl - 2},
-             {kVTotal, r.vs_cycl - 2},
-             {kHSync, (r.hs_w / 2 - 1) | (r.hs_pol == 0 ? 0x80 : 0)},
-             {kVSync, (r.vs_w - 1) | (r.vs_pol == 0 ? 0x10 : 0)},
-             {kActiveHStart, r.act_hst},
-             {kActiveHEnd, r.act_hst + r.act_hw},
-             {kActiveVStart, r.act_vst - interlace_lead},
-             {kActiveVEnd, r.act_vst + r.act_vw - 5}}};
+    return {{{kOutputHTotal, r.hs_cycl - 2},
+             {kOutputVTotal, r.vs_cycl - 2},
+             {kOutputHSync, (r.hs_w / 2 - 1) | (r.hs_pol == 0 ? 0x80 : 0)},
+             {kOutputVSync, (r.vs_w - 1) | (r.vs_pol == 0 ? 0x10 : 0)},
+             {kOutputActiveHStart, r.act_hst},
+             {kOutputActiveHEnd, r.act_hst + r.act_hw},
+             {kOutputActiveVStart, r.act_vst - interlace_lead},
+             {kOutputActiveVEnd, r.act_vst + r.act_vw - 5}}};
 }
 
 // Output 2 keeps its own timing in dual-output mode when it differs from
@@ -115,7 +75,7 @@ int output_control_word(int channel) {
 
 void set_output() {
     int mode = g.PM_DISPLAY_MODE;
-    for (const TimingRegister& t : timing_registers(output1())) {
+    for (const TimingRegister& t : timing_registers(output_timing_view(g, 0))) {
         write_C812(t.word, t.value, 0);
         if (mode == 0)
             write_C812(t.word, 0, 1);
@@ -125,9 +85,9 @@ void set_output() {
     write_C812(kOutputControl, output_control_word(0), 0);
     write_C812(kOutputControl, output_control_word(1), 1);
     if (g.PM_GENLOCK_ON_OFF == 0) {
-        write_C812(kSyncMode, 2, 0);
+        write_C812(kOutputSyncMode, 2, 0);
         if (mode != 5)
-            write_C812(kSyncMode, mode == 0 ? 2 : 0x0A, 1);
+            write_C812(kOutputSyncMode, mode == 0 ? 2 : 0x0A, 1);
     }
     Set_CHA_CHB_Sync();
     write_C812(kOutputStartUp, kOutputRunning, 0);
@@ -136,7 +96,7 @@ void set_output() {
 
 void set_output_p2() {
     if (g.P2_PANEL_ACT_HW != 0) {
-        for (const TimingRegister& t : timing_registers(output2()))
+        for (const TimingRegister& t : timing_registers(output_timing_view(g, 1)))
             write_C812(t.word, t.value, 1);
     }
     write_C812(kOutputControl, output_control_word(1), 1);
@@ -155,7 +115,8 @@ void set_clock() {
     g.os.clock->sleep_us(kPllSettleUs);
     write_C812(kInputPllRef, g.PS_REG_IPREFDIV, 0);
     write_C812(kInputPllFeedback, g.PS_REG_IPFBDIV, 0);
-    write_C812(kScanMode, with_scan_mode(read_C812(kScanMode, 0), g.PS_PANEL_SCANMODE), 0);
+    write_C812(kOutputScanMode, with_scan_mode(read_C812(kOutputScanMode, 0), g.PS_PANEL_SCANMODE),
+               0);
     start_output(0xC0, 0);
     print_line("Set clock over.\r");
 }
@@ -164,7 +125,7 @@ void set_clock_p2() {
     if (g.PM_DISPLAY_MODE != kDualOutputMode) {
         write_C812(kOutput2PllControl, 0, 0);
         write_C812(kClockRouting, 4, 0);
-        write_C812(kScanMode, 0, 1);
+        write_C812(kOutputScanMode, 0, 1);
         return;
     }
     write_C812(kOutput2PllControl, 2, 0);
@@ -174,7 +135,8 @@ void set_clock_p2() {
     write_C812(kOutput2PllDivider, g.P2_REG_POODIV, 0);
     write_C812(kOutput2PllControl, 0x21, 0);
     g.os.clock->sleep_us(kPllSettleUs);
-    write_C812(kScanMode, with_scan_mode(read_C812(kScanMode, 0), g.P2_PANEL_SCANMODE), 1);
+    write_C812(kOutputScanMode, with_scan_mode(read_C812(kOutputScanMode, 0), g.P2_PANEL_SCANMODE),
+               1);
     start_output(0xF0, 1);
 }
 

@@ -3,7 +3,9 @@
 #include "color/clrm_table.h"
 #include "color/color_space.h"
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
+#include "core/output_frame_wait.h"
 #include "input/dual_input.h"
 #include "input/input_measure.h"
 #include "pipeline/chip_bringup.h"
@@ -12,23 +14,12 @@
 #include "pipeline/flip_rotation.h"
 #include "pipeline/frame_delay.h"
 #include "pipeline/memory_control.h"
-#include "pipeline/output_frame_wait.h"
 #include "pipeline/output_timing.h"
 
 #include <algorithm>
 
 namespace c812 {
 namespace {
-
-constexpr int kMixerControl = 0x007201;
-constexpr int kSyncControl = 0x070901;
-constexpr int kSyncSelect = 0x070A02;
-constexpr int kOutputControl = 0x010802;
-constexpr int kOutputSyncWindow = 0x010C02;
-constexpr int kGenlockControl = 0x004F01;
-constexpr int kColorKeyEnable = 0x006A01;
-constexpr int kColorKeyRange[3] = {0x006B01, 0x006C01, 0x006D01};
-constexpr int kColorKeyBlend[4] = {0x006E01, 0x006F01, 0x007001, 0x007101};
 
 void begin_update() {
     write_C812(kUpdateControl, kUpdateGroupBegin, 0);
@@ -67,15 +58,15 @@ void genlock(int c) {
     if (g.GENLOCK_Type == 1) {
         modify_C812(kOutputControl, 0, ~0, 0x0002);
         modify_C812(kOutputControl, 0, ~0, 0x0300);
-        write_C812(kOutputSyncWindow, 0x3FFF, 0);
-        write_C812(kOutputSyncWindow, 0x3FFF, 1);
+        write_C812(kOutputVTotal, 0x3FFF, 0);
+        write_C812(kOutputVTotal, 0x3FFF, 1);
         modify_C812(kOutputControl, 1, ~0, 0x0006);
         modify_C812(kOutputControl, 1, ~0, 0x0800);
         modify_C812(kOutputControl, 1, ~0, 0x1000);
         adjust_genlock_sync(c);
-        write_C812(kSyncSelect, 3, 1);
+        write_C812(kInputSyncSelect, 3, 1);
     } else {
-        modify_C812(kGenlockControl, 0, 0xF7, 0);
+        modify_C812(kClockRouting, 0, 0xF7, 0);
         modify_C812(kOutputControl, 1, ~0, 0x1800);
     }
 }
@@ -169,8 +160,8 @@ void dual_pass(int k, int c) {
         Reset_Dual_Mode_Dual_In_Memory(c, g.PM_DUAL_WIDTH);
     else if (c == k)
         Reset_Dual_In_Memory();
-    write_C812(kSyncControl, 0x19, 0);
-    write_C812(kSyncControl, 0x1B, 1);
+    write_C812(kInputSyncControl, 0x19, 0);
+    write_C812(kInputSyncControl, 0x1B, 1);
     adjust_genlock_sync(k);
     if (g.PM_FLIP_90DEGREE[c] == 0) {
         if (g.PM_SPLIT_OUTPUT != 0)

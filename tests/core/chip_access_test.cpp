@@ -1,4 +1,5 @@
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 
 #include "app/startup.h"
 #include "support/case_name.h"

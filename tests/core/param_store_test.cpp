@@ -189,5 +189,46 @@ TEST_F(ParamStoreTest, DefaultsKeepTheDetectedGenlockCircuit) {
     EXPECT_EQ(g.GENLOCK_Type, 1);
 }
 
+// Each output's view reaches its own twelve raster fields and none of the
+// other output's.
+TEST(OutputTimingView, EachOutputReachesItsOwnTwelveFields) {
+    struct Field {
+        const char* name;
+        int SystemParams::*output1;
+        int SystemParams::*output2;
+        int& (*of)(OutputTimingView&);
+    };
+#define FIELD(store, view)                                                                         \
+    Field {                                                                                        \
+#store, &SystemParams::PS_##store, &SystemParams::P2_##store,                              \
+            [](OutputTimingView & v) -> int& { return v.view; }                                    \
+    }
+    const Field fields[] = {
+        FIELD(PANEL_HS_CYCL, hs_cycl), FIELD(PANEL_HS_W, hs_w),
+        FIELD(PANEL_HS_POL, hs_pol),   FIELD(PANEL_VS_CYCL, vs_cycl),
+        FIELD(PANEL_VS_W, vs_w),       FIELD(PANEL_VS_POL, vs_pol),
+        FIELD(PANEL_ACT_HST, act_hst), FIELD(PANEL_ACT_HW, act_hw),
+        FIELD(PANEL_ACT_VST, act_vst), FIELD(PANEL_ACT_VW, act_vw),
+        FIELD(PANEL_ACT_POL, act_pol), FIELD(PANEL_SCANMODE, scanmode),
+    };
+#undef FIELD
+    SystemParams s{};
+    OutputTimingView one = output_timing_view(s, 0);
+    OutputTimingView two = output_timing_view(s, 1);
+    EXPECT_STREQ(one.prefix, "PS_");
+    EXPECT_STREQ(two.prefix, "P2_");
+    int value = 0;
+    for (const Field& f : fields) {
+        f.of(one) = ++value;
+        f.of(two) = value + 100;
+    }
+    value = 0;
+    for (const Field& f : fields) {
+        ++value;
+        EXPECT_EQ(s.*f.output1, value) << f.name;
+        EXPECT_EQ(s.*f.output2, value + 100) << f.name;
+    }
+}
+
 } // namespace
 } // namespace c812::test

@@ -21,6 +21,7 @@
 #include <pty.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -36,65 +37,110 @@ struct ToolRun {
     std::string err;
 };
 
-// Runs c812ctl with args; its standard error goes to a pseudo-terminal when
-// err_on_terminal is set, so the tool takes it for a person's terminal.
-ToolRun run_tool(std::vector<std::string> args, bool err_on_terminal = false) {
-    int out_pipe[2];
-    int err_fds[2]; // [0] read side, [1] the tool's side
-    if (pipe(out_pipe) != 0)
-        throw std::runtime_error("pipe failed");
-    if (err_on_terminal) {
-        if (openpty(&err_fds[0], &err_fds[1], nullptr, nullptr, nullptr) != 0)
-            throw std::runtime_error("openpty failed");
-    } else if (pipe(err_fds) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    args.insert(args.begin(), C812CTL_BINARY);
-    std::vector<char*> argv = exec_argv(args);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out_pipe[1], 1);
-        dup2(err_fds[1], 2);
-        int null = open("/dev/null", O_RDONLY);
-        dup2(null, 0);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    close(err_fds[1]);
-    ToolRun run;
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_fds[0], POLLIN, 0}};
-    std::string* sinks[2] = {&run.out, &run.err};
-    auto deadline = std::chrono::steady_clock::now() + 60s;
-    int open_fds = 2;
-    while (open_fds > 0 && std::chrono::steady_clock::now() < deadline) {
-        if (poll(fds, 2, 100) <= 0)
-            continue;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
-                continue;
-            char buffer[4096];
-            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                // A terminal reports EIO once the tool is gone.
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_fds;
-            }
+// c812ctl running with args; its standard error goes to a pseudo-terminal
+// when err_on_terminal is set, so the tool takes it for a person's terminal.
+// in_child runs in the tool's process before it starts (limits, signals).
+class ToolProcess {
+  public:
+    explicit ToolProcess(std::vector<std::string> args, bool err_on_terminal = false,
+                         const std::function<void()>& in_child = {}) {
+        int out_pipe[2];
+        int err_fds[2]; // [0] read side, [1] the tool's side
+        if (pipe(out_pipe) != 0)
+            throw std::runtime_error("pipe failed");
+        if (err_on_terminal) {
+            if (openpty(&err_fds[0], &err_fds[1], nullptr, nullptr, nullptr) != 0)
+                throw std::runtime_error("openpty failed");
+        } else if (pipe(err_fds) != 0) {
+            throw std::runtime_error("pipe failed");
         }
+        args.insert(args.begin(), C812CTL_BINARY);
+        std::vector<char*> argv = exec_argv(args);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out_pipe[1], 1);
+            dup2(err_fds[1], 2);
+            int null = open("/dev/null", O_RDONLY);
+            dup2(null, 0);
+            if (in_child)
+                in_child();
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out_pipe[1]);
+        close(err_fds[1]);
+        fds_[0] = {out_pipe[0], POLLIN, 0};
+        fds_[1] = {err_fds[0], POLLIN, 0};
     }
-    int status = 0;
-    if (open_fds > 0)
-        kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    for (pollfd& f : fds) {
-        if (f.fd >= 0)
-            close(f.fd);
+    ~ToolProcess() {
+        if (pid_ > 0)
+            finish();
     }
-    run.status = open_fds == 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    ToolProcess(const ToolProcess&) = delete;
+    ToolProcess& operator=(const ToolProcess&) = delete;
+
+    // Reads until text is on standard error; false when the tool ended
+    // without it (or a long bound passed).
+    bool wait_for_error(const std::string& text) {
+        while (run_.err.find(text) == std::string::npos) {
+            if (!read_some())
+                return run_.err.find(text) != std::string::npos;
+        }
+        return true;
+    }
+    void signal(int number) { kill(pid_, number); }
+    // Reads until the tool has closed its output, then collects its status.
+    ToolRun finish() {
+        while (read_some()) {
+        }
+        int status = 0;
+        if (open_fds_ > 0)
+            kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        for (pollfd& f : fds_) {
+            if (f.fd >= 0)
+                close(f.fd);
+        }
+        run_.status = open_fds_ == 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return run_;
+    }
+
+  private:
+    // False once both outputs are closed or the bound has passed.
+    bool read_some() {
+        std::string* sinks[2] = {&run_.out, &run_.err};
+        while (open_fds_ > 0 && std::chrono::steady_clock::now() < deadline_) {
+            if (poll(fds_, 2, 100) <= 0)
+                continue;
+            for (int i = 0; i < 2; ++i) {
+                if (fds_[i].fd < 0 || (fds_[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                    continue;
+                char buffer[4096];
+                ssize_t n = read(fds_[i].fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    sinks[i]->append(buffer, static_cast<std::size_t>(n));
+                } else if (n == 0 || errno != EINTR) {
+                    // A terminal reports EIO once the tool is gone.
+                    close(fds_[i].fd);
+                    fds_[i].fd = -1;
+                    --open_fds_;
+                }
+            }
+            return true;
+        }
+        return false;
+    }
+
+    pid_t pid_ = -1;
+    pollfd fds_[2]{};
+    int open_fds_ = 2;
+    ToolRun run_;
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::now() + 60s;
+};
+
+ToolRun run_tool(std::vector<std::string> args, bool err_on_terminal = false) {
+    return ToolProcess(std::move(args), err_on_terminal).finish();
 }
 
 // A scratch directory removed with the object.
@@ -210,6 +256,77 @@ const MessageCase kMessageCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostToolMessages, ::testing::ValuesIn(kMessageCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Transmitter 1 does not acknowledge (absent from bus 1): the board prints
+// "i2c read fail" for each read, and the register index as its value.
+struct I2cFailureCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* out; // in standard output
+    const char* err; // in standard error
+};
+
+class HostToolI2cFailures : public ::testing::TestWithParam<I2cFailureCase> {};
+
+TEST_P(HostToolI2cFailures, AreFailuresNotData) {
+    const I2cFailureCase& c = GetParam();
+    ScratchDir d;
+    std::ofstream(d.path() / "board.txt") << "i2c.1.98 = absent\n";
+    std::vector<std::string> args = {"--sim", (d.path() / "board.txt").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    ToolRun r = run_tool(args);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+}
+
+const I2cFailureCase kI2cFailureCases[] = {
+    {"ReadIsExit3WithTheBoardsLine",
+     {"i2c", "read", "hdmi-tx1", "0x05"},
+     3,
+     "",
+     "the read of hdmi-tx1 register 0x05 failed: the board says 'i2c read fail'"},
+    {"DumpShowsXXAndIsExit3",
+     {"i2c", "dump", "hdmi-tx1"},
+     3,
+     "00: XX XX XX XX XX XX XX XX XX XX XX XX XX XX XX XX    XXXXXXXXXXXXXXXX\n",
+     "hdmi-tx1: 256 of 256 registers could not be read (XX)"},
+    {"AnotherDeviceAnswers", {"i2c", "read", "hdmi-tx2", "0x05"}, 0, "0x", ""},
+    {"RegisterPastTheFpgasIsRefusedBeforeAnythingIsSent",
+     {"i2c", "read", "fpga", "0x8B"},
+     3,
+     "",
+     "register: '0x8B' is out of range (0..138)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostToolI2cFailures, ::testing::ValuesIn(kI2cFailureCases),
+                         [](const auto& info) { return info.param.name; });
+
+// The board acknowledges a logo capture only when its file is written; with
+// no room for the file (a file size limit on the board) it prints its
+// failure line and nothing else.
+TEST(HostToolOnSimulatedBoard, ALogoCaptureWithNoRoomForTheFileIsExit3WithTheBoardsLine) {
+    for (bool json : {false, true}) {
+        SCOPED_TRACE(json ? "--json" : "text");
+        std::vector<std::string> args = {"--sim", "do", "logo-capture"};
+        if (json)
+            args.insert(args.begin(), "--json");
+        ToolProcess tool(args, false, [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{1 << 20, 1 << 20};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        ToolRun r = tool.finish();
+        EXPECT_EQ(r.status, 3) << r.out << r.err;
+        EXPECT_NE(r.err.find("logo-capture: the board did not acknowledge it"), std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("board: can't write file:"), std::string::npos) << r.err;
+        if (json) {
+            EXPECT_EQ(nlohmann::json::parse(r.out)["error"]["exit"], 3) << r.out;
+        }
+    }
+}
 
 TEST(HostToolOnSimulatedBoard, ASnapshotReportsEachFileWritten) {
     ScratchDir d;
@@ -330,71 +447,49 @@ TEST(HostToolOnSimulatedBoard, LayoutAndOutputFormatAreSetByName) {
     EXPECT_EQ(r.out, "layout: pip\n") << r.err;
 }
 
-// The shipped table's fields as the link carries them: the line count in
-// tenths and the pixel clock in hundredths, truncated.
-std::vector<std::string> expected_row(const std::string& line) {
-    std::vector<std::string> f;
-    std::stringstream in(line);
-    for (std::string field; std::getline(in, field, ',');)
-        f.push_back(field);
-    auto truncated = [](const std::string& text, int scale) {
-        long v = static_cast<long>(std::stod(text) * scale + 1e-6);
-        std::ostringstream out;
-        if (v % scale == 0)
-            out << v / scale;
-        else if (scale == 100 && v % 10 == 0)
-            out << v / scale << "." << (v % scale) / 10;
-        else
-            out << v / scale << "." << (scale == 100 && v % scale < 10 ? "0" : "") << v % scale;
-        return out.str();
-    };
-    // ID, name, HTOTAL, VTOTAL, COL3, ACT_HW, ACT_VW, COL9, FV, ACT_HST, ACT_VST,
-    // HS_W, VS_W, HS_POL, VS_POL, PCLK, IFORMAT, COLOR_SPEC, SF24, SCAN_MODE
-    return {f[0],  f[4],  truncated(f[1], 10),
-            f[3],  f[7],  f[8],
-            f[9],  f[10], f[12],
-            f[13], f[14], f[15],
-            f[16], f[17], truncated(f[18], 100),
-            f[19], f[20], f[21],
-            f[22]};
-}
-
-TEST(HostToolOnSimulatedBoard, FormatsReadsBackTheShippedTableRowByRow) {
-    ToolRun r = run_tool({"--sim", "formats", "--csv", "-"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::stringstream got(r.out);
-    std::ifstream shipped(C812_MODE_TABLE);
-    std::string got_line;
-    std::string shipped_line;
-    std::getline(got, got_line);
-    EXPECT_EQ(got_line, "ID,NAME,HTOTAL,VTOTAL,COL3,ACT_HW,ACT_VW,COL9,FV,ACT_HST,ACT_VST,HS_W,"
-                        "VS_W,HS_POL,VS_POL,PCLK,IFORMAT,COLOR_SPEC,SF24,SCAN_MODE");
-    std::getline(shipped, shipped_line);
-    int rows = 0;
-    while (std::getline(shipped, shipped_line)) {
-        ASSERT_TRUE(std::getline(got, got_line)) << "row " << rows << " missing";
-        std::vector<std::string> fields;
-        std::stringstream in(got_line);
-        for (std::string field; std::getline(in, field, ',');)
-            fields.push_back(field);
-        ASSERT_EQ(fields.size(), 20u) << got_line;
-        fields.erase(fields.begin() + 1); // the name, derived from the fields
-        std::vector<std::string> expected = expected_row(shipped_line);
-        // The board marks the rows it identified on its inputs.
-        if (rows == mode_row("1920x1080p60") || rows == mode_row("1280x720p60"))
-            expected[15] = "1";
-        EXPECT_EQ(fields, expected) << shipped_line;
-        ++rows;
-    }
-    EXPECT_FALSE(std::getline(got, got_line)) << "rows beyond the table: " << got_line;
-    EXPECT_EQ(rows, 78);
-}
-
 std::string file_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// formats --csv writes a mode table file in the shipped file's columns: the
+// shipped table comes back as it is; a row the board holds otherwise comes
+// back with the fields it reports and the general tolerances, and the file,
+// uploaded, gives a freshly started board the same table.
+TEST(HostToolOnSimulatedBoard, FormatsWritesAModeTableFileTheBoardTakesBack) {
+    const std::string shipped = file_text(C812_MODE_TABLE);
+    ToolRun r = run_tool({"--sim", "formats", "--csv", "-"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, shipped);
+
+    ScratchDir d;
+    const std::string row3 =
+        "\n3,625,2,17,864,4,720x576p50,720,576,0,5000,3,132,44,64,5,1,1,27,0,1,"
+        "0,0,1333333\n";
+    // Another line length, a pixel clock the link carries to two decimals only.
+    const std::string changed = "\n3,625,2,17,900,4,720x576p50,720,576,0,5000,3,132,44,64,5,1,1,"
+                                "28.1234,0,1,0,0,1333333\n";
+    const std::string reported = "\n3,625,2,17,900,4,720x576p50,720,576,0,5000,3,132,44,64,5,1,1,"
+                                 "28.12,0,1,0,0,1250000\n";
+    std::string table = shipped;
+    ASSERT_NE(table.find(row3), std::string::npos);
+    table.replace(table.find(row3), row3.size(), changed);
+    std::filesystem::create_directories(d.path() / "board");
+    std::ofstream(d.path() / "board" / "ORVANTA_SigModeTBL.csv", std::ios::binary) << table;
+    const std::string csv = (d.path() / "t.csv").string();
+    const std::string board = (d.path() / "board").string();
+    r = run_tool({"--sim", "--sim-dir", board, "formats", "--csv", csv});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run_tool({"--sim", "--sim-dir", board, "upload", "table", csv});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string expected = shipped;
+    expected.replace(expected.find(row3), row3.size(), reported);
+    EXPECT_EQ(file_text(csv), expected);
+    EXPECT_EQ(file_text(d.path() / "board" / "ORVANTA_SigModeTBL.csv"), expected);
+    r = run_tool({"--sim", "--sim-dir", board, "formats", "--csv", "-"});
+    EXPECT_EQ(r.out, expected) << r.err;
 }
 
 TEST(HostToolUpload, ATableUploadIsInstalledByteForByteWithAProgressBarOnATerminal) {
@@ -412,6 +507,9 @@ TEST(HostToolUpload, ATableUploadIsInstalledByteForByteWithAProgressBarOnATermin
     EXPECT_EQ(file_text(d.path() / "board" / "ORVANTA_SigModeTBL.csv"), table);
     EXPECT_NE(r.err.find("\r["), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("100%"), std::string::npos) << r.err;
+    // Nothing of the bar stays on the terminal: blanks over it, the line start.
+    EXPECT_EQ(r.err.substr(r.err.rfind(" left ") + 6).find_first_not_of(" \r"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.out.find("bytes installed"), std::string::npos) << r.out;
 }
 
@@ -469,13 +567,21 @@ class PtyBoard {
     std::thread thread_;
 };
 
+// The reply a board gives to a mode table query (0x74/11) for row b4:
+// the row echoed, a zero field. Every fake board answers it, so that the
+// tool finds itself in step with it.
+std::optional<std::string> marker_reply(const std::string& frame) {
+    if (frame.rfind(":TOVC02000000740B", 0) != 0 || frame.size() < 19)
+        return std::nullopt;
+    return ":FRVC0601" + frame.substr(17, 2) + "0000\r\n";
+}
+
 // Takes the upload command (if take_command) and the first blocks, then
 // falls silent.
 PtyBoard::Serve silent_after_blocks(int blocks, bool take_command = true) {
     return [blocks, take_command](int line, const std::atomic<bool>& stop) {
-        auto ack = [line] {
-            const char text[] = ":FRVC06\r\n";
-            return write(line, text, sizeof text - 1) > 0;
+        auto send = [line](const std::string& text) {
+            return write(line, text.data(), text.size()) > 0;
         };
         std::string seen;
         bool in_upload = false;
@@ -491,20 +597,26 @@ PtyBoard::Serve silent_after_blocks(int blocks, bool take_command = true) {
                 continue;
             if (!in_upload) {
                 seen.append(buffer, static_cast<std::size_t>(n));
-                std::size_t end = seen.find('\n');
-                if (end != std::string::npos && seen.rfind(":TOVC02000000", 0) == 0) {
-                    in_upload = seen.substr(13, 2) == "9A";
-                    if (in_upload && take_command && !ack())
-                        return;
-                    block_bytes = seen.size() - end - 1;
-                    seen.clear();
+                for (std::size_t end; !in_upload && (end = seen.find('\n')) != std::string::npos;) {
+                    const std::string frame = seen.substr(0, end);
+                    seen.erase(0, end + 1);
+                    if (std::optional<std::string> reply = marker_reply(frame)) {
+                        if (!send(*reply))
+                            return;
+                    } else if (frame.rfind(":TOVC020000009A", 0) == 0) {
+                        in_upload = true;
+                        if (take_command && !send(":FRVC06\r\n"))
+                            return;
+                        block_bytes = seen.size();
+                        seen.clear();
+                    }
                 }
             } else {
                 block_bytes += static_cast<std::size_t>(n);
             }
             while (in_upload && block_bytes >= 1024) {
                 block_bytes -= 1024;
-                if (acked++ < blocks && !ack())
+                if (acked++ < blocks && !send(":FRVC06\r\n"))
                     return;
             }
         }
@@ -679,15 +791,125 @@ TEST_P(SocatPair, TheToolReachesTheBoardByDevicePathAndTheBoardKeepsItsState) {
     EXPECT_EQ(r.out, "0x0FF6\n");
 }
 
+// Another reader on the tool's end of the line would eat the board's
+// replies: the tool refuses the port and names who has it, whether that
+// one holds its lock or not.
 TEST_P(SocatPair, TheLineIsTheToolsAloneWhileItRuns) {
     const std::string port = host_end.string();
-    int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    {
+        int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+        ToolRun r = run_tool({"--port", port, "version"});
+        close(fd);
+        EXPECT_EQ(r.status, 5);
+        EXPECT_NE(r.err.find("in use by another program: c812_e2e_tests (pid " +
+                             std::to_string(getpid()) + ")"),
+                  std::string::npos)
+            << r.err;
+    }
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t reader = fork();
+    if (reader == 0) {
+        int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
+        close(done[1]);
+        char c = fd >= 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1)
+            _exit(1);
+        // Holds the port until the test closes its end of the pipe.
+        while (read(done[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char opened = 0;
+    ASSERT_EQ(read(ready[0], &opened, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(opened, 'y');
     ToolRun r = run_tool({"--port", port, "version"});
-    close(fd);
+    close(done[1]);
+    waitpid(reader, nullptr, 0);
     EXPECT_EQ(r.status, 5);
-    EXPECT_NE(r.err.find("in use"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(pid " + std::to_string(reader) + ")"), std::string::npos) << r.err;
+    r = run_tool({"--port", port, "version"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Relays between the tool's line and the board's, sending each pair of
+// replies the board gives in the other order.
+PtyBoard::Serve swapping_relay(const std::string& board_port) {
+    return [board_port](int line, const std::atomic<bool>& stop) {
+        int board = open(board_port.c_str(), O_RDWR | O_NOCTTY);
+        std::string from_board;
+        std::string held;
+        while (!stop && board >= 0) {
+            pollfd p[2] = {{line, POLLIN, 0}, {board, POLLIN, 0}};
+            if (poll(p, 2, 20) <= 0)
+                continue;
+            char buffer[4096];
+            ssize_t n = 0;
+            if ((p[0].revents & POLLIN) != 0 && (n = read(line, buffer, sizeof buffer)) > 0 &&
+                write(board, buffer, static_cast<std::size_t>(n)) < 0)
+                break;
+            if ((p[1].revents & POLLIN) == 0 || (n = read(board, buffer, sizeof buffer)) <= 0)
+                continue;
+            from_board.append(buffer, static_cast<std::size_t>(n));
+            for (std::size_t end; (end = from_board.find('\n')) != std::string::npos;) {
+                std::string text = from_board.substr(0, end + 1);
+                from_board.erase(0, end + 1);
+                if (text.find(":FRVC06") != std::string::npos && held.empty()) {
+                    held = text;
+                    continue;
+                }
+                text += std::exchange(held, {});
+                if (write(line, text.data(), text.size()) < 0)
+                    break;
+            }
+        }
+        if (board >= 0)
+            close(board);
+    };
+}
+
+TEST_P(SocatPair, RepliesSwappedOnTheWayAreNoValues) {
+    PtyBoard relay(swapping_relay(host_end.string()));
+    ToolRun r = run_tool({"--port", relay.path(), "--timeout", "1000", "get", "brightness-r",
+                          "contrast-r", "hue", "gamma"});
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(r.out, "") << r.err;
+}
+
+// Ctrl-C during an upload stops the blocks and waits for the board to give
+// the upload up, so that the next command reaches it; a second Ctrl-C ends
+// that wait at once.
+TEST_P(SocatPair, CtrlCAbandonsAnUploadTheWayTheBoardExpects) {
+    const std::filesystem::path big = d.path() / "C812A-new";
+    std::ofstream(big).close();
+    std::filesystem::resize_file(big, 20u << 20);
+    for (bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "twice" : "once");
+        ToolProcess tool({"--port", host_end.string(), "upload", "program", big.string()});
+        ASSERT_TRUE(tool.wait_for_error("upload: 10%"));
+        tool.signal(SIGINT);
+        ASSERT_TRUE(tool.wait_for_error("stopping the upload"));
+        if (twice)
+            tool.signal(SIGINT);
+        ToolRun r = tool.finish();
+        EXPECT_EQ(r.status, 130);
+        EXPECT_NE(r.err.find(twice ? "the board may still be in upload mode for up to 10 s"
+                                   : "the board gave it up and takes commands again"),
+                  std::string::npos)
+            << r.err;
+        if (twice)
+            continue;
+        r = run_tool({"--port", host_end.string(), "version"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "firmware version 1.95\n");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LineModes, SocatPair, ::testing::Bool(),

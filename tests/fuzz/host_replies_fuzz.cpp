@@ -8,20 +8,36 @@
 #include "register_access.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
 // The board's side: each read hands over the next piece of the input; once
-// it is used up the line is gone, as when a board is unplugged.
+// it is used up the line is gone, as when a board is unplugged. The link's
+// marker queries are answered when the input says so, so that the input
+// reaches the replies' readers after the link found itself in step.
 class ScriptedBoard : public c812::host::Transport {
   public:
     explicit ScriptedBoard(std::string_view bytes) : bytes_(bytes) {}
-    void write(std::string_view) override {}
-    std::string read(std::chrono::milliseconds) override {
+    void write(std::string_view sent) override {
+        const std::string_view marker = ":TOVC02000000740B";
+        for (std::size_t at = 0; (at = sent.find(marker, at)) != std::string_view::npos;) {
+            at += marker.size();
+            markers_ += ":FRVC0601" + std::string(sent.substr(at, 2)) + "0000\r\n";
+        }
+    }
+    std::string read(std::chrono::milliseconds timeout) override {
+        // Nothing is pending when the link drains the line.
+        if (timeout.count() == 0)
+            return {};
         if (bytes_.empty())
             throw c812::host::DeviceError("the board closed the line");
         // The first byte of each piece gives its length, so reads split
-        // lines and line ends anywhere.
+        // lines and line ends anywhere; its top bit answers the markers.
+        if ((bytes_.front() & 0x80) != 0 && !markers_.empty()) {
+            bytes_.remove_prefix(1);
+            return std::exchange(markers_, {});
+        }
         std::size_t n = 1 + static_cast<unsigned char>(bytes_.front()) % 64;
         bytes_.remove_prefix(1);
         n = std::min(n, bytes_.size());
@@ -32,6 +48,7 @@ class ScriptedBoard : public c812::host::Transport {
 
   private:
     std::string_view bytes_;
+    std::string markers_;
 };
 
 template <typename F> void attempt(F&& f) {
@@ -39,7 +56,7 @@ template <typename F> void attempt(F&& f) {
         f();
     } catch (const c812::host::NoReply&) {
     } catch (const c812::host::DeviceError&) {
-    } catch (const c812::host::ConsoleError&) {
+    } catch (const c812::host::BoardRefused&) {
     }
 }
 

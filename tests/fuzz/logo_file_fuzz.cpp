@@ -1,9 +1,9 @@
 // The logo file "/home/C812_LOGO.bmp" as it may arrive: the header decoder
 // and the row loader into chip memory.
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "fuzz_target.h"
 #include "logo/bmp.h"
-#include "pipeline/frame_memory.h"
 #include "support/sim_bench.h"
 
 #include <fstream>

@@ -47,7 +47,7 @@ const DecodeCase kDecodeCases[] = {
     {"UpperCaseDigits", ":FRVC0601F6FF00", Reply{false, {0x01, 0xF6, 0xFF, 0x00}}},
     {"AfterADiagnosticWithoutLineEnd", "Set clock over.:FRVC06012a00ff\r\n",
      Reply{false, {0x01, 0x2A, 0x00, 0xFF}}},
-    {"TrailingTextIgnored", ":FRVC060100000099", Reply{false, {0x01, 0x00, 0x00, 0x00}}},
+    {"ExtraDigits", ":FRVC0601015f00ff", std::nullopt},
     {"ShortDataReply", ":FRVC06010", std::nullopt},
     {"NotHex", ":FRVC0601zz0000", std::nullopt},
     {"Diagnostic", "Set System Param", std::nullopt},
@@ -108,6 +108,12 @@ const ExtractCase kExtractCases[] = {
     {"IndexedForAnotherB4", {1, 3, 0x00, 0x05}, Layout::Indexed, false, 2, std::nullopt},
     {"PairFirst", {1, 0, 10, 200}, Layout::PairFirst, false, 0, 10},
     {"PairSecond", {1, 0, 10, 200}, Layout::PairSecond, false, 0, 200},
+    // Replies of another shape answer another query (a late version reply
+    // 01 01 5f 00 read as a word, a pair taken for a byte).
+    {"FirstByteNot01", {0, 0xC8, 0, 0}, Layout::Byte, false, 0, std::nullopt},
+    {"ByteWithHighBytes", {1, 0x01, 0x5F, 0}, Layout::Byte, false, 0, std::nullopt},
+    {"WordWithByte3", {1, 0x01, 0x5F, 0x01}, Layout::Word, false, 0, std::nullopt},
+    {"PairWithByte1", {1, 1, 10, 200}, Layout::PairSecond, false, 0, std::nullopt},
 };
 
 INSTANTIATE_TEST_SUITE_P(Replies, ExtractTest, ::testing::ValuesIn(kExtractCases),

@@ -69,7 +69,10 @@ int other_value(const Setting& s, int current) {
     }
     if (s.type == Type::Bool)
         return current != 0 ? 0 : 1;
-    return current == s.min + 1 ? s.min + 2 : s.min + 1;
+    // Within the range: the board reports back only what the setting can be.
+    if (current != s.min + 1)
+        return s.min + 1;
+    return s.min + 2 <= s.max ? s.min + 2 : s.min;
 }
 
 int read_code(const Setting& s, int value) {

@@ -1,8 +1,8 @@
 #include "logo/bmp.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 #include "core/globals.h"
-#include "pipeline/frame_memory.h"
 #include "support/sim_fixture.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "sim/output_frame.h"
 
+#include "core/output_frame_wait.h"
 #include "devices/clock_synthesizer.h"
-#include "pipeline/output_frame_wait.h"
 #include "pipeline/output_timing.h"
 #include "sim/chip_model.h"
 #include "sim/sim_clock.h"

@@ -1,11 +1,11 @@
-#include "pipeline/output_frame_wait.h"
+#include "core/output_frame_wait.h"
 
 #include "core/chip_access.h"
+#include "core/chip_registers.h"
 
 namespace c812 {
 namespace {
 
-constexpr int kOutputFrameArm = 0x177404;
 constexpr int kOutputFrameBit = 0x04;
 constexpr int kMaxPolls = 150;
 constexpr int kPollIntervalUs = 100;
