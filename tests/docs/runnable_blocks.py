@@ -49,18 +49,20 @@ def end_group(process):
 
 
 def run_block(text, scratch, env, timeout):
-    process = subprocess.Popen(["bash", "-e", "-o", "pipefail", "-c", text], cwd=scratch,
-                               env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.STDOUT, start_new_session=True)
-    try:
-        out, _ = process.communicate(timeout=timeout)
-        status = process.returncode
-    except subprocess.TimeoutExpired:
+    # The output goes to a file: a process the block left running keeps it
+    # open, and the block ends when its shell does.
+    with tempfile.TemporaryFile() as out:
+        process = subprocess.Popen(["bash", "-e", "-o", "pipefail", "-c", text], cwd=scratch,
+                                   env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                   stderr=subprocess.STDOUT, start_new_session=True)
+        try:
+            status = process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            status = "timed out after %d s" % timeout
         end_group(process)
-        out, _ = process.communicate()
-        status = "timed out after %d s" % timeout
-    end_group(process)
-    return status, out.decode(errors="replace")
+        process.wait()
+        out.seek(0)
+        return status, out.read().decode(errors="replace")
 
 
 def main():
