@@ -10,6 +10,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libcli11-dev nlohmann-json3-dev
     # tools the end-to-end tests run: Pillow reads the pictures, socat pairs terminals
     python3 python3-pil socat
+    # the preset file's schema check (tests/host/preset_schema_test.py)
+    python3-jsonschema
     # documented commands: docs/performance.md (hyperfine, valgrind), docs/upload.md (python3-serial)
     hyperfine valgrind python3-serial
     # the armhf cross build and its tests under qemu-arm (README)
@@ -24,8 +26,11 @@ packages=(
     clang-format-14
     # manual pages: the tests format them with groff, man -l shows them
     groff-base man-db
-    # the packages and their checks (scripts/package.sh)
-    dpkg-dev lintian file
+    # the packages and their checks (scripts/package.sh); dpkg-gensymbols
+    # (dpkg-dev) and nm (binutils) check the host library's exported names
+    dpkg-dev lintian file binutils
+    # the host library's Python module and its tests, its API reference
+    pybind11-dev python3-dev python3-pytest doxygen
     "$@"
 )
 missing=()

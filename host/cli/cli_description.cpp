@@ -4,6 +4,7 @@
 #include "manual_page.h"
 
 #include <iostream>
+#include <memory>
 #include <regex>
 
 namespace c812::host {
@@ -18,6 +19,22 @@ std::optional<std::pair<long, long>> range_of(const std::string& type_name) {
     return std::make_pair(std::stol(m[1]), std::stol(m[2]));
 }
 
+// A check that lists what it takes writes them as "{a,b,c}".
+std::vector<std::string> choices_of(const std::string& type_name) {
+    static const std::regex list(R"(\{([^{}]*)\})");
+    std::smatch m;
+    std::vector<std::string> choices;
+    if (!std::regex_search(type_name, m, list))
+        return choices;
+    std::string items = m[1];
+    for (std::size_t start = 0; start <= items.size();) {
+        std::size_t comma = std::min(items.find(',', start), items.size());
+        choices.push_back(items.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return choices;
+}
+
 CliOption option_of(const CLI::Option& o) {
     CliOption c;
     for (const std::string& n : o.get_lnames())
@@ -29,6 +46,7 @@ CliOption option_of(const CLI::Option& o) {
         c.value = type.substr(0, type.find(':'));
         c.value_optional = o.get_expected_min() == 0;
         c.range = range_of(type);
+        c.choices = choices_of(type);
     }
     c.help = o.get_description();
     c.default_value = o.get_default_str();
@@ -59,11 +77,17 @@ CliCommand describe_command_line(const CLI::App& app) {
 }
 
 void add_generate_option(CLI::App& app) {
+    auto table = std::make_shared<std::string>();
+    app.add_option("--mode-table", *table, "")
+        ->check(CLI::ExistingFile)
+        ->trigger_on_parse()
+        ->group("");
     app.add_option_function<std::string>(
            "--generate",
-           [&app](const std::string& what) {
+           [&app, table](const std::string& what) {
                CliCommand cli = describe_command_line(app);
-               std::cout << (what == "man" ? manual_page(cli) : bash_completion(cli));
+               std::cout << (what == "man" ? manual_page(cli)
+                                           : bash_completion(cli, mode_table_names(*table)));
                throw CLI::Success();
            },
            "")

@@ -19,6 +19,7 @@ struct CliOption {
     std::string help;
     std::string default_value;
     std::optional<std::pair<long, long>> range; // from a range check
+    std::vector<std::string> choices;           // from a check that names them: {a,b,c}
 };
 
 struct CliPositional {
@@ -42,6 +43,7 @@ CliCommand describe_command_line(const CLI::App& app);
 
 // --generate=man|bash: prints the manual page or the bash completion of app
 // (complete as it stands when the command line is parsed) and ends the parse.
+// A --mode-table=FILE before it gives the format names the completion offers.
 void add_generate_option(CLI::App& app);
 
 } // namespace c812::host

@@ -5,6 +5,8 @@
 #include "register_access.h"
 #include "upload.h"
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 
 namespace c812::host {
@@ -33,9 +35,12 @@ std::string value_kind(const CliOption& o) {
     for (const std::string& n : o.names)
         directory = directory || n.find("dir") != std::string::npos;
     std::string kind = directory                                          ? "dir"
-                       : o.value == "TEXT" || o.value == "FILE"           ? "file"
+                       : o.value == "FILE" || o.value == "DEVICE"         ? "file"
+                       : !o.choices.empty()                               ? "words"
                        : o.range && o.range->second - o.range->first < 16 ? "words"
                                                                           : "any";
+    for (const std::string& c : o.choices)
+        kind.append(" ").append(c);
     if (kind == "words")
         for (long v = o.range->first; v <= o.range->second; ++v)
             kind.append(" ").append(std::to_string(v));
@@ -64,8 +69,14 @@ struct Tables {
 void add_paths(Tables& t, const CliCommand& c, const std::string& path,
                const std::vector<CliOption>& inherited) {
     std::vector<CliOption> options = c.options;
-    if (c.fallthrough)
-        options.insert(options.end(), inherited.begin(), inherited.end());
+    if (c.fallthrough) {
+        // Its own --channel stands before the tool's.
+        for (const CliOption& o : inherited) {
+            if (std::none_of(options.begin(), options.end(),
+                             [&](const CliOption& own) { return own.names == o.names; }))
+                options.push_back(o);
+        }
+    }
     std::vector<std::string> subs, names, kinds;
     for (const CliCommand& s : c.subcommands)
         subs.push_back(s.name);
@@ -94,12 +105,14 @@ std::string names_where(const std::function<bool(const Setting&)>& wanted, std::
     return words(list);
 }
 
-std::string menu_values() {
+std::string menu_values(const std::vector<std::string>& format_names) {
     std::string out;
     for (const Setting& s : settings()) {
         std::vector<std::string> values;
         if (s.type == Type::Bool)
             values = {"off", "on"};
+        if (s.type == Type::Format)
+            values = format_names;
         for (const MenuItem& m : s.menu)
             values.emplace_back(m.name);
         if (!values.empty() && s.settable())
@@ -231,9 +244,38 @@ _c812ctl() {
 complete -F _c812ctl c812ctl
 )bash";
 
+// The fields of one line of a comma-separated file.
+std::vector<std::string> fields_of(const std::string& line) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+        fields.push_back(line.substr(start, comma - start));
+    fields.push_back(line.substr(start, line.find_last_not_of("\r") + 1 - start));
+    return fields;
+}
+
 } // namespace
 
-std::string bash_completion(const CliCommand& cli) {
+std::vector<std::string> mode_table_names(const std::string& path) {
+    std::vector<std::string> names;
+    std::ifstream in(path);
+    std::string line;
+    if (path.empty() || !std::getline(in, line))
+        return names;
+    const std::vector<std::string> header = fields_of(line);
+    const auto column = std::find(header.begin(), header.end(), "NAME");
+    if (column == header.end())
+        return names;
+    const auto at = static_cast<std::size_t>(column - header.begin());
+    while (std::getline(in, line)) {
+        const std::vector<std::string> fields = fields_of(line);
+        if (at < fields.size() && !fields[at].empty())
+            names.push_back(fields[at]);
+    }
+    return names;
+}
+
+std::string bash_completion(const CliCommand& cli, const std::vector<std::string>& format_names) {
     Tables t;
     add_paths(t, cli, "", {});
     std::string s =
@@ -250,8 +292,8 @@ std::string bash_completion(const CliCommand& cli) {
     s += "_c812ctl_positionals() {\n    case $1 in\n" + t.positionals + "    esac\n}\n\n";
     s += "# Names from the command table.\n";
     s += "_c812ctl_words() {\n    case $1 in\n" + list_words() + "    esac\n}\n\n";
-    s += "# The named values of a setting.\n";
-    s += "_c812ctl_values() {\n    case $1 in\n" + menu_values() + "    esac\n}\n";
+    s += "# The named values of a setting (formats: the rows of the shipped mode table).\n";
+    s += "_c812ctl_values() {\n    case $1 in\n" + menu_values(format_names) + "    esac\n}\n";
     s += kDriver;
     return s;
 }

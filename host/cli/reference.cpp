@@ -2,6 +2,7 @@
 #include "reference.h"
 
 #include "command_table.h"
+#include "setting_values.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -59,16 +59,16 @@ ordered_json reply_json(const Reply& r) {
 
 void add_reg(Tool& t) {
     auto* reg = t.app.add_subcommand("reg", "chip registers (no channel offset)");
-    reg->require_subcommand(1, 1);
-    reg->fallthrough();
+    subcommand_group(reg);
     auto* read = reg->add_subcommand("read", "read BANK REG [WIDTH] (1, 2 or 4 bytes)");
-    auto args = positionals(read, {"BANK", "REG", "WIDTH"}, 2);
-    plan(t, read, {"reg", "read"}, [&t, args] {
-        int bank = static_cast<int>(number((*args)[0], 0, 255, "bank"));
-        int r = static_cast<int>(number((*args)[1], 0, 255, "register"));
-        int width = (*args)[2].empty() ? 1 : register_width((*args)[2]);
+    positionals(t, read, {"BANK", "REG", "WIDTH"}, 2);
+    plan(t, read, {"reg", "read"}, [&t](const Given& g) {
+        const std::vector<std::string> args = g.positionals();
+        int bank = static_cast<int>(number(args[0], 0, 255, "bank"));
+        int r = static_cast<int>(number(args[1], 0, 255, "register"));
+        int width = args[2].empty() ? 1 : register_width(args[2]);
         if (r + width > 256)
-            throw Refused("register " + (*args)[1] + " and width " + std::to_string(width) +
+            throw Refused("register " + args[1] + " and width " + std::to_string(width) +
                           " run past the bank");
         return Step([&t, bank, r, width](Connection& c) {
             long v = RegisterAccess(c.link()).read(bank, r, width);
@@ -78,14 +78,15 @@ void add_reg(Tool& t) {
         });
     });
     auto* write = reg->add_subcommand("write", "write BANK REG VALUE [WIDTH] (value up to 0xFFFF)");
-    auto wargs = positionals(write, {"BANK", "REG", "VALUE", "WIDTH"}, 3);
-    plan(t, write, {"reg", "write"}, [wargs] {
-        int bank = static_cast<int>(number((*wargs)[0], 0, kConsoleBanks - 1, "bank"));
-        int r = static_cast<int>(number((*wargs)[1], 0, 255, "register"));
-        int value = static_cast<int>(number((*wargs)[2], 0, 0xFFFF, "value"));
-        int width = !(*wargs)[3].empty() ? register_width((*wargs)[3]) : (value > 0xFF ? 2 : 1);
+    positionals(t, write, {"BANK", "REG", "VALUE", "WIDTH"}, 3);
+    plan(t, write, {"reg", "write"}, [](const Given& g) {
+        const std::vector<std::string> args = g.positionals();
+        int bank = static_cast<int>(number(args[0], 0, kConsoleBanks - 1, "bank"));
+        int r = static_cast<int>(number(args[1], 0, 255, "register"));
+        int value = static_cast<int>(number(args[2], 0, 0xFFFF, "value"));
+        int width = !args[3].empty() ? register_width(args[3]) : (value > 0xFF ? 2 : 1);
         if (width == 1 && value > 0xFF)
-            throw Refused("value: '" + (*wargs)[2] + "' does not fit one byte");
+            throw Refused("value: '" + args[2] + "' does not fit one byte");
         return Step([=](Connection& c) {
             RegisterAccess(c.link()).write(bank, r, value, width);
             return ordered_json{
@@ -93,9 +94,10 @@ void add_reg(Tool& t) {
         });
     });
     auto* dump_sub = reg->add_subcommand("dump", "registers 0x00-0x7F of BANK");
-    auto dargs = positionals(dump_sub, {"BANK"}, 1);
-    plan(t, dump_sub, {"reg", "dump"}, [&t, dargs] {
-        int bank = static_cast<int>(number((*dargs)[0], 0, kConsoleBanks - 1, "bank"));
+    positionals(t, dump_sub, {"BANK"}, 1);
+    plan(t, dump_sub, {"reg", "dump"}, [&t](const Given& g) {
+        const std::vector<std::string> args = g.positionals();
+        int bank = static_cast<int>(number(args[0], 0, kConsoleBanks - 1, "bank"));
         return Step([&t, bank](Connection& c) {
             return dump(RegisterAccess(c.link()).dump(bank), t.o.json,
                         "bank " + std::to_string(bank));
@@ -108,13 +110,13 @@ void add_i2c(Tool& t) {
     for (const I2cDevice& d : i2c_devices())
         names += (names.empty() ? "" : ", ") + std::string(d.name);
     auto* i2c = t.app.add_subcommand("i2c", "registers of the I2C devices: " + names);
-    i2c->require_subcommand(1, 1);
-    i2c->fallthrough();
+    subcommand_group(i2c);
     auto* read = i2c->add_subcommand("read", "read DEVICE REG");
-    auto args = positionals(read, {"DEVICE", "REG"}, 2);
-    plan(t, read, {"i2c", "read"}, [&t, args] {
-        const I2cDevice* dev = &i2c_device_named((*args)[0]);
-        int r = static_cast<int>(number((*args)[1], 0, dev->registers - 1, "register"));
+    positionals(t, read, {"DEVICE", "REG"}, 2);
+    plan(t, read, {"i2c", "read"}, [&t](const Given& g) {
+        const std::vector<std::string> args = g.positionals();
+        const I2cDevice* dev = &i2c_device_named(args[0]);
+        int r = static_cast<int>(number(args[1], 0, dev->registers - 1, "register"));
         return Step([&t, dev, r](Connection& c) {
             int v = RegisterAccess(c.link()).i2c_read(*dev, r);
             if (!t.o.json)
@@ -123,20 +125,22 @@ void add_i2c(Tool& t) {
         });
     });
     auto* write = i2c->add_subcommand("write", "write DEVICE REG VALUE");
-    auto wargs = positionals(write, {"DEVICE", "REG", "VALUE"}, 3);
-    plan(t, write, {"i2c", "write"}, [wargs] {
-        const I2cDevice* dev = &i2c_device_named((*wargs)[0]);
-        int r = static_cast<int>(number((*wargs)[1], 0, dev->registers - 1, "register"));
-        int v = static_cast<int>(number((*wargs)[2], 0, 255, "value"));
+    positionals(t, write, {"DEVICE", "REG", "VALUE"}, 3);
+    plan(t, write, {"i2c", "write"}, [](const Given& g) {
+        const std::vector<std::string> args = g.positionals();
+        const I2cDevice* dev = &i2c_device_named(args[0]);
+        int r = static_cast<int>(number(args[1], 0, dev->registers - 1, "register"));
+        int v = static_cast<int>(number(args[2], 0, 255, "value"));
         return Step([dev, r, v](Connection& c) {
             RegisterAccess(c.link()).i2c_write(*dev, r, v);
             return ordered_json{{"device", dev->name}, {"register", r}, {"value", v}};
         });
     });
     auto* dump_sub = i2c->add_subcommand("dump", "every register of DEVICE");
-    auto dargs = positionals(dump_sub, {"DEVICE"}, 1);
-    plan(t, dump_sub, {"i2c", "dump"}, [&t, dargs] {
-        const I2cDevice* dev = &i2c_device_named((*dargs)[0]);
+    positionals(t, dump_sub, {"DEVICE"}, 1);
+    plan(t, dump_sub, {"i2c", "dump"}, [&t](const Given& g) {
+        const std::vector<std::string> args = g.positionals();
+        const I2cDevice* dev = &i2c_device_named(args[0]);
         return Step([&t, dev](Connection& c) {
             const std::vector<int> values = RegisterAccess(c.link()).i2c_dump(*dev);
             ordered_json j = dump(values, t.o.json, std::string(dev->name));
@@ -153,13 +157,14 @@ void add_i2c(Tool& t) {
 
 void add_raw(Tool& t) {
     auto* sub = t.app.add_subcommand("raw", "send GROUP FUNC [B4 B5 B6] and show the replies");
-    auto args = positionals(sub, {"GROUP", "FUNC", "B4", "B5", "B6"}, 2);
-    plan(t, sub, {"raw"}, [&t, args] {
+    positionals(t, sub, {"GROUP", "FUNC", "B4", "B5", "B6"}, 2);
+    plan(t, sub, {"raw"}, [&t](const Given& g) {
+        const std::vector<std::string> args = g.positionals();
         std::array<std::uint8_t, 5> b{};
         const char* what[] = {"group", "function", "b4", "b5", "b6"};
-        for (std::size_t i = 0; i < args->size(); ++i) {
-            if (!(*args)[i].empty())
-                b[i] = static_cast<std::uint8_t>(number((*args)[i], 0, 255, what[i]));
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            if (!args[i].empty())
+                b[i] = static_cast<std::uint8_t>(number(args[i], 0, 255, what[i]));
         }
         return Step([&t, b](Connection& c) {
             Received r = c.link().exchange(Command{b[0], b[1], b[2], b[3], b[4]});

@@ -1,7 +1,9 @@
 #include "settings_commands.h"
 
 #include "board_report.h"
+#include "setting_listing.h"
 #include "status_commands.h"
+#include "verified_set.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,64 +18,37 @@ std::string default_text(const Setting& s, const Selection& sel) {
 }
 
 ordered_json listing(BoardControl& board, const Selection& sel, bool json) {
-    std::vector<const Setting*> all;
-    for (const Setting& s : settings())
-        all.push_back(&s);
-    // Reading clears a flag the board keeps for its host: list leaves it be.
-    std::vector<const Setting*> read;
-    for (const Setting* s : all) {
-        if (s->readable() && !s->read_clears)
-            read.push_back(s);
-    }
-    std::vector<std::optional<int>> got = board.get(read, sel);
-    auto value_of = [&](const Setting* s) -> std::optional<int> {
-        auto at = std::find(read.begin(), read.end(), s);
-        return at == read.end() ? std::nullopt : got[static_cast<std::size_t>(at - read.begin())];
+    const std::vector<std::optional<int>> values = listed_values(board, sel);
+    const std::span<const Setting> all = settings();
+    auto value_of = [&](const Setting& s) {
+        return values[static_cast<std::size_t>(&s - all.data())];
     };
     ordered_json j = {{"channel", sel.channel}, {"output", sel.output}};
     ordered_json list = ordered_json::array();
-    for (const Setting* s : all) {
-        ordered_json e = setting_entry_json(board, *s, sel, value_of(s));
-        list.push_back(e);
-    }
+    for (const Setting& s : all)
+        list.push_back(setting_entry_json(board, s, sel, value_of(s)));
     j["settings"] = list;
     if (json)
         return j;
     std::printf("channel %d, output %d\n", sel.channel, sel.output);
-    auto print_row = [&](const Setting& s) {
-        std::string value = s.read_clears   ? "(not read: reading clears it)"
-                            : !s.readable() ? "(write only)"
-                            : value_of(&s)  ? text_value(board, s, *value_of(&s))
-                                            : "(no answer)";
-        std::string type = "(" + std::string(type_name(s.type)) + ")";
-        std::string notes = "[" + describe_range(s) + "]";
-        if (std::string d = default_text(s, sel); !d.empty())
-            notes += " default=" + d;
-        if (!s.settable())
-            notes += " read-only";
-        std::printf("%24s %-9s: %-24s %s\n", std::string(s.name).c_str(), type.c_str(),
-                    value.c_str(), notes.c_str());
-    };
-    for (Scope scope : {Scope::Channel, Scope::Output, Scope::System}) {
-        std::printf("\n%s settings\n", scope == Scope::Channel  ? "Channel"
-                                       : scope == Scope::Output ? "Output"
-                                                                : "Board");
-        for (const Setting* s : all) {
-            if (s->scope == scope && s->settable())
-                print_row(*s);
+    for (const SettingGroup& group : setting_groups()) {
+        std::printf("\n%s\n", std::string(group.name).c_str());
+        for (const Setting* s : group.settings) {
+            std::string value = s->read_clears   ? "(not read: reading clears it)"
+                                : !s->readable() ? "(write only)"
+                                : value_of(*s)   ? text_value(board, *s, *value_of(*s))
+                                                 : "(no answer)";
+            std::string type = "(" + std::string(type_name(s->type)) + ")";
+            std::string notes = "[" + describe_range(*s) + "]";
+            if (std::string d = default_text(*s, sel); !d.empty())
+                notes += " default=" + d;
+            if (!s->settable())
+                notes += " read-only";
+            std::printf("%24s %-9s: %-24s %s\n", std::string(s->name).c_str(), type.c_str(),
+                        value.c_str(), notes.c_str());
         }
     }
-    std::printf("\nRead-only values\n");
-    for (const Setting* s : all) {
-        if (!s->settable())
-            print_row(*s);
-    }
     return nullptr;
-}
-
-// The code a setting reads back as, to compare what was set with what the board holds.
-int read_code(const Setting& s, int value) {
-    return s.type == Type::Menu ? s.menu[static_cast<std::size_t>(value)].read_code : value;
 }
 
 struct SetItem {
@@ -120,18 +95,29 @@ std::vector<SetItem> parse_set_items(const std::vector<std::string>& items) {
 
 } // namespace
 
+ordered_json set_and_read_back(BoardControl& board,
+                               const std::vector<std::pair<const Setting*, int>>& values,
+                               const Selection& sel) {
+    set_verified(board, values, sel);
+    ordered_json j = {{"channel", sel.channel}, {"output", sel.output}};
+    j["settings"] = ordered_json::object();
+    for (const auto& [setting, value] : values)
+        j["settings"][std::string(setting->name)] = setting_json(board, *setting, value);
+    return j;
+}
+
 void add_list(Tool& t) {
     auto* sub = t.app.add_subcommand(
         "list", "every setting of the channel and output with its value, default and range, "
                 "and the read-only values");
-    SelectionOptions s = selection_options(t, sub);
-    auto all = std::make_shared<bool>(false);
-    sub->add_flag("--all", *all, "add the status of both inputs and outputs");
-    plan(t, sub, {"list"}, [&t, s, all] {
-        Selection sel = selection(t, s);
+    selection_options(sub);
+    sub->add_flag("--all")->description("add the status of both inputs and outputs");
+    plan(t, sub, {"list"}, [&t](const Given& g) {
+        Selection sel = selection(t, g);
+        const bool all = g.has("--all");
         return Step([&t, sel, all](Connection& c) {
             ordered_json j = listing(c.board(), sel, t.o.json);
-            if (*all) {
+            if (all) {
                 if (!t.o.json)
                     std::printf("\n");
                 ordered_json st = status(c.board(), t.o.json);
@@ -146,18 +132,17 @@ void add_list(Tool& t) {
 void add_get(Tool& t) {
     auto* sub = t.app.add_subcommand("get", "read settings");
     sub->footer(setting_names() + "\nc812ctl reference describes each.");
-    SelectionOptions s = selection_options(t, sub);
-    auto names = std::make_shared<std::vector<std::string>>();
-    sub->add_option("NAME", *names, "setting names")->required();
-    plan(t, sub, {"get"}, [&t, s, names] {
+    selection_options(sub);
+    list_positional(t, sub, "NAME", "setting names");
+    plan(t, sub, {"get"}, [&t](const Given& g) {
         std::vector<const Setting*> wanted;
-        for (const std::string& n : *names) {
+        for (const std::string& n : g.values("NAME")) {
             const Setting& setting = setting_named(n);
             if (!setting.readable())
                 throw Refused(n + ": the board cannot report this setting");
             wanted.push_back(&setting);
         }
-        Selection sel = selection(t, s);
+        Selection sel = selection(t, g);
         return Step([&t, sel, wanted](Connection& c) {
             BoardControl& board = c.board();
             std::vector<std::optional<int>> values = board.get(wanted, sel);
@@ -181,12 +166,11 @@ void add_get(Tool& t) {
 void add_set(Tool& t) {
     auto* sub = t.app.add_subcommand("set", "change settings; values in their natural units");
     sub->footer(setting_names() + "\nc812ctl list shows the ranges, c812ctl reference the frames.");
-    SelectionOptions s = selection_options(t, sub);
-    auto items = std::make_shared<std::vector<std::string>>();
-    sub->add_option("NAME=VALUE", *items, "settings and their values")->required();
-    plan(t, sub, {"set"}, [&t, s, items] {
-        std::vector<SetItem> parsed = parse_set_items(*items);
-        Selection sel = selection(t, s);
+    selection_options(sub);
+    list_positional(t, sub, "NAME=VALUE", "settings and their values");
+    plan(t, sub, {"set"}, [&t](const Given& g) {
+        std::vector<SetItem> parsed = parse_set_items(g.values("NAME=VALUE"));
+        Selection sel = selection(t, g);
         return Step([sel, parsed](Connection& c) mutable {
             BoardControl& board = c.board();
             std::vector<std::pair<const Setting*, int>> values;
@@ -200,29 +184,7 @@ void add_set(Tool& t) {
                 }
                 values.emplace_back(i.setting, i.value);
             }
-            board.set(values, sel);
-            // Read back what can be read: the board may keep another value.
-            std::vector<const Setting*> readable;
-            std::vector<int> expected;
-            ordered_json j = {{"channel", sel.channel}, {"output", sel.output}};
-            j["settings"] = ordered_json::object();
-            for (const SetItem& i : parsed) {
-                j["settings"][std::string(i.setting->name)] =
-                    setting_json(board, *i.setting, i.value);
-                if (i.setting->readable() && !i.setting->read_clears) {
-                    readable.push_back(i.setting);
-                    expected.push_back(i.value);
-                }
-            }
-            std::vector<std::optional<int>> now = board.get(readable, sel);
-            for (std::size_t k = 0; k < readable.size(); ++k) {
-                const Setting& setting = *readable[k];
-                if (!now[k] || read_code(setting, *now[k]) != read_code(setting, expected[k]))
-                    throw Refused(
-                        std::string(setting.name) + ": the board kept " +
-                        (now[k] ? text_value(board, setting, *now[k]) : std::string("no value")));
-            }
-            return j;
+            return set_and_read_back(board, values, sel);
         });
     });
 }
@@ -233,11 +195,11 @@ void add_do(Tool& t) {
         action_names += " " + std::string(a.name);
     auto* sub = t.app.add_subcommand("do", "run an action (see reference)");
     sub->footer(action_names);
-    SelectionOptions s = selection_options(t, sub);
-    auto args = positionals(sub, {"ACTION", "ARG"}, 1);
-    plan(t, sub, {"do"}, [&t, s, args] {
-        const std::string& name = (*args)[0];
-        const std::string& arg = (*args)[1];
+    selection_options(sub);
+    positionals(t, sub, {"ACTION", "ARG"}, 1);
+    plan(t, sub, {"do"}, [&t](const Given& g) {
+        const std::string name = g.value("ACTION");
+        const std::string arg = g.value("ARG");
         const Action* a = find_action(name);
         if (a == nullptr)
             throw Refused("unknown action '" + name + "' (see c812ctl reference)");
@@ -250,7 +212,7 @@ void add_do(Tool& t) {
         } else if (!arg.empty()) {
             throw Refused(name + " takes no argument");
         }
-        Selection sel = selection(t, s);
+        Selection sel = selection(t, g);
         return Step([&t, a, argument, sel](Connection& c) {
             Received r = c.board().run(*a, argument, sel);
             if (!BoardControl::acknowledged(*a, r)) {

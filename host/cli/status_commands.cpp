@@ -55,13 +55,14 @@ ordered_json status(BoardControl& board, bool json) {
 
 void add_status(Tool& t) {
     auto* sub = t.app.add_subcommand("status", "inputs, signals and outputs");
-    plan(t, sub, {"status"},
-         [&t] { return Step([&t](Connection& c) { return status(c.board(), t.o.json); }); });
+    plan(t, sub, {"status"}, [&t](const Given&) {
+        return Step([&t](Connection& c) { return status(c.board(), t.o.json); });
+    });
 }
 
 void add_version(Tool& t) {
     auto* sub = t.app.add_subcommand("version", "firmware version of the board");
-    plan(t, sub, {"version"}, [&t] {
+    plan(t, sub, {"version"}, [&t](const Given&) {
         return Step([&t](Connection& c) {
             std::string v = c.board().version();
             if (!t.o.json)
@@ -86,9 +87,13 @@ std::string shipped_mode_table(const GlobalOptions& o) {
 
 void add_formats(Tool& t) {
     auto* sub = t.app.add_subcommand("formats", "the board's mode table, row by row");
-    auto csv = std::make_shared<std::string>();
-    sub->add_option("--csv", *csv, "write the table as CSV to FILE (- for standard output)");
-    plan(t, sub, {"formats"}, [&t, csv] {
+    sub->add_option("--csv", "write the table as CSV to FILE (- for standard output)")
+        ->type_name("FILE");
+    plan(t, sub, {"formats"}, [&t](const Given& g) {
+        auto csv = std::make_shared<std::string>(g.value("--csv"));
+        // One document on standard output: the table goes to a file.
+        if (t.o.json && *csv == "-")
+            throw UsageError("--json and --csv - both write to standard output: give --csv FILE");
         return Step([&t, csv](Connection& c) {
             BoardControl& board = c.board();
             const std::vector<ModeRow>& rows = board.mode_table();

@@ -136,10 +136,11 @@ constexpr std::size_t kConsoleLine = 207;
 void add_upload(Tool& t) {
     auto* sub =
         t.app.add_subcommand("upload", "install a file on the board: program, table or gpio");
-    auto args = positionals(sub, {"KIND", "FILE"}, 2);
-    plan(t, sub, {"upload"}, [&t, args] {
-        const std::string kind_name = (*args)[0];
-        const std::string path = (*args)[1];
+    positionals(t, sub, {"KIND", "FILE"}, 2);
+    plan(t, sub, {"upload"}, [&t](const Given& g) {
+        const std::vector<std::string> args = g.positionals();
+        const std::string kind_name = args[0];
+        const std::string path = args[1];
         const UploadKind* kind = find_upload_kind(kind_name);
         if (kind == nullptr)
             throw Refused("unknown upload '" + kind_name + "' (program, table or gpio)");
@@ -197,10 +198,11 @@ void add_snapshot(Tool& t) {
     auto* sub = t.app.add_subcommand(
         "snapshot", "simulated board only: write the outputs' pictures as FILE.png "
                     "(and FILE-2.png while output 2 runs)");
-    auto args = positionals(sub, {"FILE"}, 1);
-    plan(t, sub, {"snapshot"}, [&t, args] {
+    positionals(t, sub, {"FILE"}, 1);
+    plan(t, sub, {"snapshot"}, [&t](const Given& g) {
+        const std::vector<std::string> args = g.positionals();
         // The board writes the file from its own working directory.
-        std::string path = (*args)[0];
+        std::string path = args[0];
         if (t.o.sim)
             path = std::filesystem::absolute(path).lexically_normal().string();
         if (("snapshot " + path).size() > kConsoleLine)

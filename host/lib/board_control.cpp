@@ -1,5 +1,7 @@
 #include "board_control.h"
 
+#include "setting_values.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -239,8 +241,8 @@ const std::vector<ModeRow>& BoardControl::mode_table() {
         return *mode_table_;
     mode_table_.emplace();
     auto fields = mode_fields();
-    for (int first = 0; first < proto::kModeTableRows; first += kRowsPerBatch) {
-        int last = std::min(first + kRowsPerBatch, proto::kModeTableRows);
+    for (int first = 0; first < link::kModeTableRows; first += kRowsPerBatch) {
+        int last = std::min(first + kRowsPerBatch, link::kModeTableRows);
         std::vector<Command> queries;
         for (int row = first; row < last; ++row) {
             for (const ModeField& f : fields)
@@ -272,7 +274,7 @@ std::optional<int> BoardControl::find_format(std::string_view text) {
     int row = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), row);
     if (ec == std::errc() && end == text.data() + text.size())
-        return row >= 0 && row < proto::kModeTableRows ? std::optional<int>(row) : std::nullopt;
+        return row >= 0 && row < link::kModeTableRows ? std::optional<int>(row) : std::nullopt;
     for (const ModeRow& r : mode_table()) {
         if (r.name() == text)
             return r.row;

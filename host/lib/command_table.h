@@ -4,6 +4,7 @@
 // The tool, its help, its reference page and its tests are built from it.
 #pragma once
 
+#include "core/link_format.h"
 #include "frame_codec.h"
 
 #include <cstdint>
@@ -121,7 +122,6 @@ inline constexpr std::uint8_t kSelectedChannel = 5;
 inline constexpr std::uint8_t kSelectChannel = 8; // b4 = channel
 inline constexpr std::uint8_t kOutputFormat = 0x74;
 inline constexpr std::uint8_t kUpload = 0x9A; // function 1 program, 2 mode table, 4 GPIO module
-inline constexpr int kModeTableRows = 250;
 // Pixels the logo area holds (4 bytes a pixel below the first OSD plane).
 inline constexpr long long kLogoAreaPixels = (0xEB00000 - 0xE000000) / 4;
 Command version_query();
@@ -130,21 +130,6 @@ Command select_output(int output_index);
 Command register_read(int bank, int reg);
 Command mode_field_query(const ModeField& field, int row);
 } // namespace proto
-
-// A whole number, decimal or with 0x in hex.
-std::optional<long> parse_number(std::string_view text);
-
-// Values in their natural units. A menu value is the item's index, a bool
-// 0 or 1, a hundredths value the number times 100; a format is a row index
-// (names are resolved against the board's table by the caller).
-// On failure: nothing, and error says why ("is not a number", "is out of
-// range", "is not one of"), with the range.
-std::optional<int> parse_value(const Setting& s, std::string_view text, std::string& error);
-std::string format_value(const Setting& s, int value);
-// "min..max", "off|on" or the menu's names.
-std::string describe_range(const Setting& s);
-std::string_view type_name(Type t);
-std::string_view scope_name(Scope s);
 
 // The setting frame for value; partner_value fills a pair command's other slot.
 Command setting_command(const Setting& s, int value, int partner_value = 0);

@@ -1,6 +1,7 @@
 #include "mode_table_file.h"
 
 #include "command_table.h"
+#include "setting_values.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -94,9 +95,7 @@ std::span<const std::string_view> mode_table_columns() {
 }
 
 std::string scaled_text(int value, int divisor) {
-    Setting decimal;
-    decimal.type = Type::Hundredths;
-    return divisor == 1 ? std::to_string(value) : format_value(decimal, value * (100 / divisor));
+    return divisor == 1 ? std::to_string(value) : hundredths_text(value * (100 / divisor));
 }
 
 std::string mode_table_csv(const std::vector<ModeRow>& rows, std::string_view reference) {

@@ -144,8 +144,9 @@ SimulatedBoard::SimulatedBoard(const SimulatedBoardOptions& o) {
     if (ec)
         throw DeviceError("cannot prepare " + work_dir_.string() + ": " + ec.message());
 
+    // The program starts in the working directory: every path is absolute.
     std::vector<std::string> args = {
-        o.program.string(),
+        std::filesystem::absolute(o.program).string(),
         o.board_file.empty() ? std::string("--sim")
                              : "--sim=" + std::filesystem::absolute(o.board_file).string(),
         "--fast-clock", "--idle-sleep-us=200", "--home=" + (work_dir_ / "home").string()};

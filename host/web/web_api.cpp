@@ -2,6 +2,8 @@
 
 #include "board_report.h"
 #include "register_access.h"
+#include "setting_listing.h"
+#include "setting_values.h"
 #include "transport.h"
 
 #include <algorithm>
@@ -26,35 +28,9 @@ ordered_json error_json(const std::string& message) {
     return {{"error", message}};
 }
 
-// The code a setting reads back as: menu items that read as another item
-// count as kept.
-int read_code(const Setting& s, int value) {
-    if (s.type != Type::Menu || value < 0 || static_cast<std::size_t>(value) >= s.menu.size())
-        return value;
-    return s.menu[static_cast<std::size_t>(value)].read_code;
-}
-
 // A bound in the setting's own unit (hundredths as decimals).
 ordered_json natural(const Setting& s, int value) {
     return s.type == Type::Hundredths ? ordered_json(value / 100.0) : ordered_json(value);
-}
-
-// The groups of c812ctl list, in its order.
-constexpr std::string_view kGroups[] = {"Channel settings", "Output settings", "Board settings",
-                                        "Read-only values"};
-
-std::size_t group_of(const Setting& s) {
-    if (!s.settable())
-        return 3;
-    switch (s.scope) {
-    case Scope::Channel:
-        return 0;
-    case Scope::Output:
-        return 1;
-    case Scope::System:
-        break;
-    }
-    return 2;
 }
 
 } // namespace
@@ -94,33 +70,30 @@ ordered_json WebApi::status() {
 }
 
 ordered_json WebApi::settings(const Selection& selection) {
-    std::vector<const Setting*> read;
-    for (const Setting& s : host::settings()) {
-        if (s.readable() && !s.read_clears)
-            read.push_back(&s);
-    }
-    std::vector<std::optional<int>> values = board_.get(read, selection);
+    const std::vector<std::optional<int>> values = listed_values(board_, selection);
+    const std::span<const Setting> all = host::settings();
     ordered_json groups = ordered_json::array();
-    for (std::string_view name : kGroups)
-        groups.push_back({{"name", name}, {"settings", ordered_json::array()}});
-    for (const Setting& s : host::settings()) {
-        auto at = std::find(read.begin(), read.end(), &s);
-        const std::optional<int> v =
-            at == read.end() ? std::nullopt : values[static_cast<std::size_t>(at - read.begin())];
-        ordered_json e = setting_entry_json(board_, s, selection, v);
-        e["help"] = s.help;
-        e["min"] = natural(s, s.min);
-        e["max"] = natural(s, s.max);
-        e["read-only"] = !s.settable();
-        e["readable"] = s.readable();
-        e["read-clears"] = s.read_clears;
-        if (s.type == Type::Menu) {
-            ordered_json items = ordered_json::array();
-            for (const MenuItem& m : s.menu)
-                items.push_back(m.name);
-            e["items"] = items;
+    for (const SettingGroup& group : setting_groups()) {
+        ordered_json list = ordered_json::array();
+        for (const Setting* setting : group.settings) {
+            const Setting& s = *setting;
+            ordered_json e = setting_entry_json(board_, s, selection,
+                                                values[static_cast<std::size_t>(&s - all.data())]);
+            e["help"] = s.help;
+            e["min"] = natural(s, s.min);
+            e["max"] = natural(s, s.max);
+            e["read-only"] = !s.settable();
+            e["readable"] = s.readable();
+            e["read-clears"] = s.read_clears;
+            if (s.type == Type::Menu) {
+                ordered_json items = ordered_json::array();
+                for (const MenuItem& m : s.menu)
+                    items.push_back(m.name);
+                e["items"] = items;
+            }
+            list.push_back(e);
         }
-        groups[group_of(s)]["settings"].push_back(e);
+        groups.push_back({{"name", group.name}, {"settings", list}});
     }
     return {{"channel", selection.channel}, {"output", selection.output}, {"groups", groups}};
 }

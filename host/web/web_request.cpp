@@ -1,6 +1,8 @@
 #include "web_request.h"
 
+#include "board_report.h"
 #include "core/link_format.h"
+#include "setting_values.h"
 
 #include <nlohmann/json.hpp>
 
@@ -80,21 +82,6 @@ std::optional<ApiError> query_selection(const Target& t, Selection& selection, b
     return std::nullopt;
 }
 
-// A JSON value as the text the command table parses.
-std::optional<std::string> value_text(const json& v) {
-    if (v.is_string())
-        return v.get<std::string>();
-    if (v.is_boolean())
-        return v.get<bool>() ? "on" : "off";
-    if (v.is_number_integer())
-        return std::to_string(v.get<long long>());
-    if (v.is_number_unsigned())
-        return std::to_string(v.get<unsigned long long>());
-    if (v.is_number_float())
-        return v.dump();
-    return std::nullopt;
-}
-
 // The body's object with only the keys allowed; channel and output are
 // read into selection.
 std::variant<json, ApiError> json_body(std::string_view body,
@@ -136,7 +123,7 @@ std::optional<ApiError> parse_setting_value(const json& body, ApiRequest& r) {
         return error(400, std::string(s.name) + " can only be read");
     if (!body.contains("value"))
         return error(400, "the body needs a \"value\"");
-    std::optional<std::string> text = value_text(body["value"]);
+    std::optional<std::string> text = json_value_text(body["value"]);
     if (!text)
         return error(400, "value: a number, a name or true/false", describe_range(s));
     if (s.type == Type::Format) {
@@ -164,7 +151,7 @@ std::optional<ApiError> parse_action(const json& body, ApiRequest& r) {
     if (!a.argument)
         return error(400, std::string(a.name) + " takes no argument");
     const json& v = body["argument"];
-    std::optional<std::string> text = v.is_boolean() ? std::nullopt : value_text(v);
+    std::optional<std::string> text = v.is_boolean() ? std::nullopt : json_value_text(v);
     if (!text)
         return error(400, "argument: a whole number", range);
     auto n = bounded(*text, a.min, a.max, std::string(a.name));

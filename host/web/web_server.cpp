@@ -1,5 +1,6 @@
 #include "web_server.h"
 
+#include "setting_values.h"
 #include "transport.h"
 #include "web_api.h"
 #include "web_assets.h"

@@ -1,5 +1,6 @@
 // What travels on the host line, shared by the board and the host tool: the
-// frame header, the reply prefix, hex digits and the upload stream layout.
+// frame header, the reply prefix, hex digits, the upload stream layout and
+// the size of the mode table the board keeps and the host reads row by row.
 #pragma once
 
 #include <cstddef>
@@ -34,5 +35,8 @@ inline constexpr std::size_t kUploadChecksumOffset = 80;
 inline constexpr std::size_t kUploadMaxFileSize = 64 * 1024 * 1024;
 // An upload with no byte arriving for this long is abandoned by the board.
 inline constexpr int kUploadIdleLimitMs = 10000;
+
+// Rows of the signal mode table.
+inline constexpr int kModeTableRows = 250;
 
 } // namespace c812::link

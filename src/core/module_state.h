@@ -11,7 +11,7 @@
 namespace c812 {
 
 // Signal mode table.
-inline constexpr int kModeTableRows = 250;
+using link::kModeTableRows;
 inline constexpr int kModeNameLength = 51;
 // Row whose format is assumed while a logo is shown.
 inline constexpr int kLogoSignalMode = 11;

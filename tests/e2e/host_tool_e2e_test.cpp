@@ -3,6 +3,7 @@
 // socat pair of pseudo-terminals by device path (raw, and in the normal
 // mode a getty leaves), and against fake boards that stop acknowledging an
 // upload or chatter without ever answering.
+#include "e2e/picture_reading.h"
 #include "e2e/program_runner.h"
 #include "support/debian_package.h"
 #include "support/scratch_dir.h"
@@ -204,6 +205,75 @@ TEST(HostToolOnSimulatedBoard, AFailureStillEndsTheJsonDocument) {
     EXPECT_EQ(j["error"]["exit"], 3);
 }
 
+// With --json standard output is one JSON document, whatever happened:
+// a help, a page of text, an error of the command line, a name or file
+// name that is not UTF-8.
+struct JsonCase {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* key; // a member of the document
+};
+
+class HostToolJson : public ::testing::TestWithParam<JsonCase> {};
+
+TEST_P(HostToolJson, PrintsOneDocument) {
+    const JsonCase& c = GetParam();
+    ToolRun r = run_tool(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    nlohmann::json j;
+    ASSERT_NO_THROW(j = nlohmann::json::parse(r.out)) << r.out;
+    EXPECT_TRUE(j.contains(c.key)) << r.out;
+    if (c.status != 0) {
+        EXPECT_EQ(j["error"]["exit"], c.status) << r.out;
+    }
+}
+
+const JsonCase kJsonCases[] = {
+    {"NameNotUtf8", {"--port", "/dev/null", "--json", "get", "caf\xe9"}, 3, "error"},
+    {"FileNameNotUtf8", {"--sim", "--json", "upload", "table", "/c812-none-\xe9.csv"}, 3, "error"},
+    {"Reference", {"--json", "reference"}, 0, "reference"},
+    {"QueryTable", {"--json", "reference", "--queries"}, 0, "reference"},
+    {"Help", {"--json", "--help"}, 0, "help"},
+    {"Version", {"--version", "--json"}, 0, "version"},
+    {"UnknownOption", {"--json", "--bogus"}, 2, "error"},
+    {"UnknownSubcommand", {"versoin", "--json"}, 2, "error"},
+    {"MissingArgument", {"--json", "get"}, 2, "error"},
+    {"MissingPort", {"--json", "version"}, 2, "error"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostToolJson, ::testing::ValuesIn(kJsonCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HostToolOnSimulatedBoard, ASubcommandMayComeAgainAndOptionsFollowSubcommands) {
+    ToolRun r = run_tool({"get", "hue", "get", "gamma", "--sim"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "hue: 0 deg\ngamma: 2\n");
+    r = run_tool({"--sim", "reg", "write", "0x17", "0x40", "0x12", "reg", "read", "0x17", "0x40",
+                  "reg", "read", "0x17", "0x40", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "0x12\n0x0012\n");
+    // Each occurrence has its own values; the document lists their results.
+    r = run_tool({"--sim", "reg", "read", "0x17", "0x40", "2", "reg", "read", "0x17", "0x40",
+                  "version", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    nlohmann::json j = nlohmann::json::parse(r.out);
+    ASSERT_EQ(j["reg"]["read"].size(), 2u) << r.out;
+    EXPECT_EQ(j["reg"]["read"][0]["width"], 2);
+    EXPECT_EQ(j["reg"]["read"][1]["width"], 1);
+    EXPECT_EQ(j["version"]["firmware"], "1.95");
+}
+
+TEST(HostToolOnSimulatedBoard, ABoardProgramMayBeGivenRelativeToTheWorkingDirectory) {
+    const std::filesystem::path program =
+        std::filesystem::path(C812CTL_BINARY).parent_path() / "C812A";
+    const std::filesystem::path relative =
+        std::filesystem::relative(program, std::filesystem::current_path());
+    ToolRun r = run_tool({"--sim", "--board-program", relative.string(), "version"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "firmware version 1.95\n");
+}
+
 TEST(HostToolOnSimulatedBoard, SelectionBeforeTheSubcommandsOrGivenOnceAppliesToAll) {
     ToolRun r =
         run_tool({"--sim", "--channel", "1", "set", "brightness-r=-10", "get", "brightness-r"});
@@ -240,6 +310,7 @@ TEST_P(HostToolMessages, SayWhatIsWrongWithTheDocumentedExitCode) {
     ToolRun r = run_tool(c.args);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("c812ctl: ", 0), 0u) << r.err;
     EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
 }
 
@@ -252,6 +323,25 @@ const MessageCase kMessageCases[] = {
     {"UploadOfADirectory", {"--sim", "upload", "table", "/tmp"}, 3, "/tmp is a directory"},
     {"UploadOfAMissingFile", {"--sim", "upload", "table", "/c812-none"}, 3, "cannot read"},
     {"BadBoardFile", {"--sim=/c812-none.board", "version"}, 2, "cannot read board file"},
+    {"UnknownOption", {"--bogus"}, 2, "unknown option '--bogus'"},
+    {"UnknownOptionAfterASubcommand",
+     {"--sim", "version", "--bogus=1"},
+     2,
+     "unknown option '--bogus'"},
+    {"MissingName", {"--sim", "get"}, 2, "NAME is required"},
+    {"MissingRegisterSubcommand", {"--sim", "reg"}, 2, "subcommand is required"},
+    {"TimeoutOutOfRange", {"--sim", "--timeout", "0", "version"}, 2, "--timeout"},
+    {"AWordNoSubcommandTakes", {"--sim", "version", "6"}, 2, "'6' is no subcommand"},
+    {"TooManyDecimals",
+     {"--sim", "set", "timing-rate=59.999"},
+     3,
+     "'59.999' has more than two decimals (0..655.35 Hz)"},
+    {"NotADecimal", {"--sim", "set", "timing-rate=59.9x"}, 3, "'59.9x' is not a number"},
+    {"CsvToStandardOutputWithJson",
+     {"--sim", "--json", "formats", "--csv", "-"},
+     2,
+     "give --csv FILE"},
+    {"ServeWithJson", {"--sim", "--json", "serve"}, 2, "leave out --json"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostToolMessages, ::testing::ValuesIn(kMessageCases),
@@ -656,6 +746,53 @@ TEST(HostToolDevice, ABoardThatOnlyChattersEndsWithNoReplyAtTheTimeout) {
     EXPECT_NE(r.err.find("no reply from the board within 300 ms"), std::string::npos) << r.err;
 }
 
+// Answers the marker queries, and the version query as board 1.95 does;
+// after every other frame it prints a line with bytes that are not UTF-8.
+void garbled_lines(int line, const std::atomic<bool>& stop) {
+    std::string seen;
+    while (!stop) {
+        pollfd p{line, POLLIN, 0};
+        if (poll(&p, 1, 20) <= 0)
+            continue;
+        char buffer[4096];
+        ssize_t n = read(line, buffer, sizeof buffer);
+        if (n <= 0)
+            continue;
+        seen.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t end; (end = seen.find('\n')) != std::string::npos;
+             seen.erase(0, end + 1)) {
+            const std::string frame = seen.substr(0, end);
+            if (frame.rfind(":TOVC0200", 0) != 0)
+                continue;
+            std::string answer = marker_reply(frame).value_or("caf\xff\x80 said the board\r\n");
+            if (frame.substr(13, 4) == "6923")
+                answer += ":FRVC0601015F00\r\n";
+            if (write(line, answer.data(), answer.size()) < 0)
+                return;
+        }
+    }
+}
+
+class HostToolBoardLines : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(HostToolBoardLines, ThatAreNotUtf8ReachTheDocumentWithTheBadBytesReplaced) {
+    PtyBoard board(garbled_lines);
+    std::vector<std::string> args = {"--port", board.path(), "--json"};
+    args.insert(args.end(), GetParam().begin(), GetParam().end());
+    ToolRun r = run_tool(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    nlohmann::json j;
+    ASSERT_NO_THROW(j = nlohmann::json::parse(r.out)) << r.out;
+    const nlohmann::json& lines = j[GetParam().front()]["lines"];
+    ASSERT_FALSE(lines.empty()) << r.out;
+    EXPECT_EQ(lines.back(), "caf\uFFFD\uFFFD said the board") << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Subcommands, HostToolBoardLines,
+                         ::testing::Values(std::vector<std::string>{"raw", "0x69", "35"},
+                                           std::vector<std::string>{"do", "auto-adjust"}),
+                         [](const auto& info) { return info.param.front(); });
+
 TEST(HostToolUpload, ABoardThatDoesNotTakeTheCommandGetsNoBlock) {
     ScratchDir d;
     std::ofstream(d.path() / "C812A") << "program";
@@ -919,6 +1056,128 @@ TEST(HostToolDevice, AMissingPortIsNoDevice) {
     ToolRun r = run_tool({"--port", "/dev/c812-no-such-port", "version"});
     EXPECT_EQ(r.status, 5);
     EXPECT_NE(r.err.find("/dev/c812-no-such-port"), std::string::npos);
+}
+
+} // namespace
+} // namespace c812::e2e
+
+namespace c812::e2e {
+namespace {
+
+// Bar centres of the test picture in the upper part of output 1, where
+// channel 0 fills the raster: eight bars of 240 pixels.
+Point bar(int k) {
+    return {120 + 240 * k, 270};
+}
+constexpr int kGreenBar = 3, kRedBar = 5, kBlueBar = 6;
+
+TEST(HostToolSixAxis, TheRedGainChangesTheRedBarAndLeavesGreenAndBlue) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
+    ScratchDir d;
+    const std::string plain = (d.path() / "plain.png").string();
+    const std::string red = (d.path() / "red.png").string();
+    ASSERT_EQ(run_tool({"--sim", "snapshot", plain}).status, 0);
+    ToolRun r = run_tool({"--sim", "six-axis", "--red-gain", "150", "snapshot", red});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("channel 0: six-axis set sent\n"), std::string::npos) << r.out;
+    const std::vector<Point> bars = {bar(kRedBar), bar(kGreenBar), bar(kBlueBar)};
+    const std::vector<Rgb> before = pixels(plain, bars);
+    const std::vector<Rgb> after = pixels(red, bars);
+    EXPECT_NE(after[0], before[0]) << "red bar";
+    EXPECT_GT(after[0][0], before[0][0]) << "a larger gain saturates red";
+    EXPECT_EQ(after[1], before[1]) << "green bar";
+    EXPECT_EQ(after[2], before[2]) << "blue bar";
+}
+
+TEST(HostToolSixAxis, AValueTheFrameCannotCarryIsRefusedBeforeTheBoardStarts) {
+    ScratchDir d;
+    const std::string six = (d.path() / "six.json").string();
+    std::ofstream(six) << R"({"green": {"hue": 200}})";
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"six-axis", "--red-gain", "501"}, "red.gain: 501 is out of range (0..500)"},
+        {{"six-axis", "--file", six}, "green.hue: 200 is out of range (-180..180)"},
+        {{"six-axis", "--rings", "1,2,3"}, "--rings"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--sim", "--sim-dir", (d.path() / "board").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolRun r = run_tool(args);
+        EXPECT_NE(r.status, 0) << c.error;
+        EXPECT_LE(r.status, 3) << c.error;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(d.path() / "board")) << c.error;
+    }
+}
+
+} // namespace
+} // namespace c812::e2e
+
+namespace c812::e2e {
+namespace {
+
+TEST(HostToolPresets, ASavedPresetLoadsWithOneFastSyncPerChannelAndDiffsClean) {
+    ScratchDir d;
+    const std::string file = (d.path() / "p.json").string();
+    ToolRun r = run_tool(
+        {"--sim", "set", "brightness-r=-10", "layout=sbs", "--channel", "1", "save", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json saved = nlohmann::json::parse(std::ifstream(file));
+    EXPECT_EQ(saved["channels"]["1"]["brightness-r"], -10);
+    EXPECT_EQ(saved["board"]["layout"], "sbs");
+
+    r = run_tool({"--sim", "load", "--dry-run", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::size_t fast_syncs = 0;
+    for (std::size_t at = r.out.find(":TOVC02000000F1"); at != std::string::npos;
+         at = r.out.find(":TOVC02000000F1", at + 1))
+        ++fast_syncs;
+    EXPECT_EQ(fast_syncs, 2u) << r.out;
+
+    // A fresh board takes the file, then holds what it says.
+    r = run_tool({"--sim", "load", file, "diff", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("no difference\n"), std::string::npos) << r.out;
+}
+
+TEST(HostToolPresets, AFileThatCannotBeLoadedIsRefusedBeforeTheBoardStarts) {
+    ScratchDir d;
+    const std::string bad = (d.path() / "bad.json").string();
+    std::ofstream(bad) << R"({"format": "c812-preset", "version": 1, "firmware": "1.95",
+                              "channels": {"0": {"brightness-r": 99999}}})";
+    ToolRun r = run_tool({"--sim", "--sim-dir", (d.path() / "board").string(), "load", bad});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("brightness-r: '99999' is out of range (-2048..2047)"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(d.path() / "board"));
+
+    const std::string other = (d.path() / "other.json").string();
+    std::ofstream(other) << R"({"format": "c812-preset", "version": 1, "firmware": "9.99",
+                                "channels": {"0": {"brightness-r": 5}}})";
+    r = run_tool({"--sim", "load", other, "get", "brightness-r"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("saved from firmware 9.99"), std::string::npos) << r.err;
+    r = run_tool({"--sim", "load", "--force", other, "get", "brightness-r"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("brightness-r: 5\n"), std::string::npos) << r.out;
+}
+
+TEST(HostToolPresets, ResetAllPutsEveryWritableSettingBackToItsDefault) {
+    ToolRun r = run_tool({"--sim", "--json", "set", "brightness-r=5", "layout=sbs", "gamma=6",
+                          "--channel", "1", "reset", "--all", "list", "--channel", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    int compared = 0;
+    for (const nlohmann::json& s : j["list"]["settings"]) {
+        if (s["access"] != "read-write" || s["default"].is_null() || s["name"] == "output-format")
+            continue;
+        EXPECT_EQ(s["value"], s["default"]) << s["name"];
+        ++compared;
+    }
+    EXPECT_GT(compared, 50);
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 #include "command_table.h"
 #include "exit_status.h"
 #include "register_access.h"
+#include "setting_values.h"
 #include "upload.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -145,6 +147,24 @@ TEST(ManualPage, TheBoardProgramsPageHasEveryOptionOfItsHelp) {
     EXPECT_NE(page.find("\"C812A " C812_VERSION "\""), std::string::npos);
 }
 
+TEST(ManualPage, BothPagesCarryTheirDateAndTheToolsItsFilesAndEnvironment) {
+    struct Case {
+        const char* page;
+        std::vector<std::string> sections;
+    };
+    const Case cases[] = {
+        {"c812ctl.1", {".SH ENVIRONMENT\n.TP\n\\fBTMPDIR\\fR", ".SH FILES\n", "c812ctl\\-sim"}},
+        {"C812A.1", {}},
+    };
+    const std::regex dated(R"(\n\.TH [A-Z0-9]+ 1 "[0-9]{4}-[0-9]{2}-[0-9]{2}" )");
+    for (const Case& c : cases) {
+        const std::string page = read_file(kPages + "/" + c.page);
+        EXPECT_TRUE(std::regex_search("\n" + page, dated)) << c.page;
+        for (const std::string& section : c.sections)
+            EXPECT_NE(page.find(section), std::string::npos) << c.page << ": " << section;
+    }
+}
+
 TEST(ManualPage, BothPagesFormatWithoutWarnings) {
     ASSERT_TRUE(have("groff")) << "groff is missing: install the Debian package groff-base";
     for (const char* page : {"c812ctl.1", "C812A.1"}) {
@@ -207,6 +227,10 @@ TEST(BashCompletion, OffersWhatTheToolTakes) {
         {{"--port", "/dev/ttyUSB0", "get", "input", "sta"}, {"status"}},
         {{"reg", "read", "0x17", "0x7C", "i2"}, {"i2c"}},
         {{"set", "hue=3", "ver"}, {"version"}},
+        {{"set", "output-format", "=", "1920x1080p5"}, {"1920x1080p59.94", "1920x1080p50"}},
+        {{"--baud", "11"}, {"115200"}},
+        {{"get", "hue", "--baud", "96"}, {"9600"}},
+        {{"--port", "/dev/nul"}, {"/dev/null"}},
     };
     for (const Case& c : cases) {
         std::string line;

@@ -2,6 +2,7 @@
 // consistency, and the reference page that docs/host-tool.md carries.
 #include "command_table.h"
 #include "reference.h"
+#include "setting_values.h"
 
 #include "support/case_name.h"
 #include "support/generated_section.h"
@@ -20,6 +21,7 @@ struct ParseCase {
     const char* setting;
     const char* text;
     std::optional<int> value; // nothing: refused
+    const char* why = "";     // what the refusal says
 };
 
 class ParseValueTest : public ::testing::TestWithParam<ParseCase> {};
@@ -32,6 +34,7 @@ TEST_P(ParseValueTest, TakesNaturalUnitsAndRefusesWhatIsOutOfRange) {
         const Setting& s = *find_setting(c.setting);
         EXPECT_THAT(error, HasSubstr(describe_range(s)));
         EXPECT_THAT(error, HasSubstr(c.setting));
+        EXPECT_THAT(error, HasSubstr(c.why));
     }
 }
 
@@ -40,8 +43,8 @@ const ParseCase kParseCases[] = {
     {"SignedLowestOfRange", "brightness-r", "-2048", -2048},
     {"SignedBelowRange", "brightness-r", "-2049", std::nullopt},
     {"HexNumber", "color-correction-blue", "0x7f", 127},
-    {"AboveRange", "gamma", "8", std::nullopt},
-    {"NotANumber", "gamma", "two", std::nullopt},
+    {"AboveRange", "gamma", "8", std::nullopt, "is out of range"},
+    {"NotANumber", "gamma", "two", std::nullopt, "is not a number"},
     {"TrailingCharacters", "hue", "10deg", std::nullopt},
     {"BoolOn", "flip", "on", 1},
     {"BoolOffUpperCase", "flip", "OFF", 0},
@@ -49,12 +52,16 @@ const ParseCase kParseCases[] = {
     {"BoolTwo", "flip", "2", std::nullopt},
     {"MenuByName", "layout", "pip", 1},
     {"MenuNameWithColon", "scaling", "16:9", 5},
-    {"MenuUnknownName", "layout", "quad", std::nullopt},
+    {"MenuUnknownName", "layout", "quad", std::nullopt, "is not one of"},
     {"MenuNumberIsNoName", "layout", "20", std::nullopt},
     {"HundredthsTwoPlaces", "timing-rate", "59.94", 5994},
     {"HundredthsOnePlace", "timing-rate", "59.9", 5990},
     {"HundredthsWhole", "timing-rate", "60", 6000},
-    {"HundredthsThreePlaces", "timing-rate", "59.940", std::nullopt},
+    {"HundredthsThreePlaces", "timing-rate", "59.940", std::nullopt, "has more than two decimals"},
+    {"HundredthsManyPlaces", "timing-rate", "59.99999999999999999999999", std::nullopt,
+     "has more than two decimals"},
+    {"HundredthsNotADecimal", "timing-rate", "59.9x", std::nullopt, "is not a number"},
+    {"HundredthsTwoDots", "timing-rate", "59.9.4", std::nullopt, "is not a number"},
     {"HundredthsNegative", "timing-rate", "-1", std::nullopt},
     {"FormatRowNumber", "output-format", "4", 4},
     {"FormatBeyondTable", "output-format", "250", std::nullopt},
