@@ -41,9 +41,11 @@ if(NOT CMAKE_CROSSCOMPILING)
   install(FILES ${C812_PAGES}/c812ctl.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
   install(FILES ${C812_PAGES}/c812ctl
           DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT tool)
-  install(FILES README.md docs/host-tool.md docs/upload.md docs/protocol.md docs/web-panel.md
-              docs/web-panel.png
-          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tool)
+  # README and docs/ keep the source tree's layout, so every reference of one
+  # document to another (docs/NAME.md) holds where they are installed.
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tool)
+  install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs COMPONENT tool
+          FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
 
   # The host library. The package files locate the prefix from where they
   # lie, so the tree works under any --prefix.

@@ -58,7 +58,7 @@ check_deb() {
 }
 check_deb c812ctl usr/bin/c812ctl usr/share/man/man1/c812ctl.1.gz \
     usr/share/bash-completion/completions/c812ctl \
-    usr/share/doc/c812ctl/host-tool.md usr/share/doc/c812ctl/web-panel.md
+    usr/share/doc/c812ctl/README.md usr/share/doc/c812ctl/docs/host-tool.md
 check_deb "libc812host$major" "usr/lib/$triplet/libc812host.so.$major" \
     "usr/lib/$triplet/libc812host.so.$version"
 dpkg-deb -I "$out/libc812host${major}_${version}_$arch.deb" symbols >/dev/null ||

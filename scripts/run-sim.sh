@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake --preset default >/dev/null
+echo "run-sim.sh: configuring and building C812A (the first time takes a few minutes)"
+cmake --preset default
 cmake --build --preset default --target C812A
 home=build/default/home
 mkdir -p "$home"

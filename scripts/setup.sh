@@ -10,6 +10,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libcli11-dev nlohmann-json3-dev
     # tools the end-to-end tests run: Pillow reads the pictures, socat pairs terminals
     python3 python3-pil socat
+    # the preset file's schema check (tests/host/preset_schema_test.py)
+    python3-jsonschema
     # documented commands: docs/performance.md (hyperfine, valgrind), docs/upload.md (python3-serial)
     hyperfine valgrind python3-serial
     # the armhf cross build and its tests under qemu-arm (README)

@@ -6,12 +6,14 @@
 // subcommand.
 #include "c812_version.h"
 #include "cli_description.h"
+#include "colour_commands.h"
 #include "exit_status.h"
 #include "reference.h"
 #include "register_access.h"
 #include "register_commands.h"
 #include "serve_command.h"
 #include "settings_commands.h"
+#include "setup_commands.h"
 #include "status_commands.h"
 #include "tool_context.h"
 #include "transport.h"
@@ -47,8 +49,9 @@ void add_reference(Tool& t) {
 
 // Every subcommand, in the order of the help.
 constexpr void (*kSubcommands[])(Tool&) = {
-    add_list, add_get, add_set,    add_do,       add_status, add_version, add_formats,
-    add_reg,  add_i2c, add_upload, add_snapshot, add_raw,    add_serve,   add_reference,
+    add_list,   add_get,      add_set,    add_do,      add_six_axis,  add_save, add_load,
+    add_diff,   add_reset,    add_status, add_version, add_formats,   add_reg,  add_i2c,
+    add_upload, add_snapshot, add_raw,    add_serve,   add_reference,
 };
 
 void add_global_options(Tool& t) {

@@ -231,8 +231,9 @@ std::string manual_page(const CliCommand& cli) {
             roff("c812ctl --port /dev/ttyUSB0 upload table ORVANTA_SigModeTBL.csv") +
             "\n.RE\n.fi\n";
     page += ".SH SEE ALSO\n" + bold("C812A") + "(1), " +
-            roff("the board program's page in the board bundle; host-tool.md, upload.md and "
-                 "protocol.md in the package's documentation directory.") +
+            roff("the board program's page in the board bundle; README.md and, under docs/, "
+                 "host-tool.md, upload.md and protocol.md in the package's documentation "
+                 "directory.") +
             "\n";
     return page;
 }

@@ -3,6 +3,7 @@
 #include "board_report.h"
 #include "setting_listing.h"
 #include "status_commands.h"
+#include "verified_set.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -50,11 +51,6 @@ ordered_json listing(BoardControl& board, const Selection& sel, bool json) {
     return nullptr;
 }
 
-// The code a setting reads back as, to compare what was set with what the board holds.
-int read_code(const Setting& s, int value) {
-    return s.type == Type::Menu ? s.menu[static_cast<std::size_t>(value)].read_code : value;
-}
-
 struct SetItem {
     const Setting* setting;
     std::string text;
@@ -98,6 +94,17 @@ std::vector<SetItem> parse_set_items(const std::vector<std::string>& items) {
 }
 
 } // namespace
+
+ordered_json set_and_read_back(BoardControl& board,
+                               const std::vector<std::pair<const Setting*, int>>& values,
+                               const Selection& sel) {
+    set_verified(board, values, sel);
+    ordered_json j = {{"channel", sel.channel}, {"output", sel.output}};
+    j["settings"] = ordered_json::object();
+    for (const auto& [setting, value] : values)
+        j["settings"][std::string(setting->name)] = setting_json(board, *setting, value);
+    return j;
+}
 
 void add_list(Tool& t) {
     auto* sub = t.app.add_subcommand(
@@ -177,29 +184,7 @@ void add_set(Tool& t) {
                 }
                 values.emplace_back(i.setting, i.value);
             }
-            board.set(values, sel);
-            // Read back what can be read: the board may keep another value.
-            std::vector<const Setting*> readable;
-            std::vector<int> expected;
-            ordered_json j = {{"channel", sel.channel}, {"output", sel.output}};
-            j["settings"] = ordered_json::object();
-            for (const SetItem& i : parsed) {
-                j["settings"][std::string(i.setting->name)] =
-                    setting_json(board, *i.setting, i.value);
-                if (i.setting->readable() && !i.setting->read_clears) {
-                    readable.push_back(i.setting);
-                    expected.push_back(i.value);
-                }
-            }
-            std::vector<std::optional<int>> now = board.get(readable, sel);
-            for (std::size_t k = 0; k < readable.size(); ++k) {
-                const Setting& setting = *readable[k];
-                if (!now[k] || read_code(setting, *now[k]) != read_code(setting, expected[k]))
-                    throw Refused(
-                        std::string(setting.name) + ": the board kept " +
-                        (now[k] ? text_value(board, setting, *now[k]) : std::string("no value")));
-            }
-            return j;
+            return set_and_read_back(board, values, sel);
         });
     });
 }

@@ -52,22 +52,6 @@ const Setting& setting_named(const std::string& name) {
     throw Refused("unknown setting '" + name + "' (see c812ctl list or c812ctl reference)");
 }
 
-std::string with_unit(const Setting& s, std::string text) {
-    if (!s.unit.empty() && s.type != Type::Menu && s.type != Type::Bool)
-        text += " " + std::string(s.unit);
-    return text;
-}
-
-std::string text_value(BoardControl& board, const Setting& s, int value) {
-    std::string text = format_value(s, value);
-    if (s.type == Type::Format) {
-        std::string name = board.format_name(value);
-        if (!name.empty())
-            text += " (" + name + ")";
-    }
-    return with_unit(s, text);
-}
-
 void selection_options(CLI::App* sub) {
     sub->add_option("--channel", "channel 0 or 1 (default 0)")
         ->type_name("CHANNEL")
@@ -178,11 +162,16 @@ void positionals(const Tool& t, CLI::App* sub, const std::vector<std::string>& n
     }
 }
 
-void list_positional(const Tool& t, CLI::App* sub, const std::string& name,
-                     const std::string& help) {
-    CLI::Option* opt =
-        sub->add_option(name, help)->type_name("")->expected(1, -1)->allow_extra_args()->required();
-    stop_at_subcommands(t, opt, true);
+void list_positional(const Tool& t, CLI::App* sub, const std::string& name, const std::string& help,
+                     bool required) {
+    CLI::Option* opt = sub->add_option(name, help)
+                           ->type_name("")
+                           ->expected(required ? 1 : 0, -1)
+                           ->allow_extra_args();
+    if (required)
+        opt->required();
+    // An optional list takes no subcommand's name, not even as its first word.
+    stop_at_subcommands(t, opt, required);
 }
 
 void plan(Tool& t, CLI::App* sub, std::vector<std::string> key,

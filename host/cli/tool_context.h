@@ -3,7 +3,9 @@
 // connection to the board, the plan of steps, and the helpers that parse
 // selections, numbers and setting names the same way for all of them.
 #include "board_control.h"
+#include "board_report.h"
 #include "setting_values.h"
+#include "six_axis.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -78,6 +80,9 @@ class Connection {
         const auto* board = dynamic_cast<const SimulatedBoard*>(transport_.get());
         return board != nullptr ? board->work_dir() : std::filesystem::path();
     }
+    // The six-axis sets sent during this invocation, by channel: the board
+    // keeps no copy, so a save takes them from here.
+    std::map<int, SixAxisSet> six_axis_sent;
 
   private:
     const GlobalOptions& options_;
@@ -136,9 +141,6 @@ struct Tool {
 // text as a number in lo..hi, else a refusal naming what.
 long number(const std::string& text, long lo, long hi, const std::string& what);
 const Setting& setting_named(const std::string& name);
-std::string with_unit(const Setting& s, std::string text);
-// A setting's value as the tool prints it: with its unit, and a format's name.
-std::string text_value(BoardControl& board, const Setting& s, int value);
 // Gives sub its own --channel and --output.
 void selection_options(CLI::App* sub);
 // The channel and output a subcommand works on: its own; else the one given
@@ -150,9 +152,10 @@ Selection selection(const Tool& t, const Given& g);
 // subcommand ends the optional ones and starts that subcommand.
 void positionals(const Tool& t, CLI::App* sub, const std::vector<std::string>& names,
                  std::size_t required);
-// A required positional of one or more words, up to the next subcommand.
-void list_positional(const Tool& t, CLI::App* sub, const std::string& name,
-                     const std::string& help);
+// A positional of one or more words (none when not required), up to the
+// next subcommand.
+void list_positional(const Tool& t, CLI::App* sub, const std::string& name, const std::string& help,
+                     bool required = true);
 // Once an occurrence of sub is parsed, queues it under key; its step is made
 // with make once the whole line is parsed.
 void plan(Tool& t, CLI::App* sub, std::vector<std::string> key,

@@ -26,6 +26,36 @@ ordered_json setting_json(BoardControl& board, const Setting& s, int value) {
     return value;
 }
 
+std::string with_unit(const Setting& s, std::string text) {
+    if (!s.unit.empty() && s.type != Type::Menu && s.type != Type::Bool)
+        text += " " + std::string(s.unit);
+    return text;
+}
+
+std::string text_value(BoardControl& board, const Setting& s, int value) {
+    std::string text = format_value(s, value);
+    if (s.type == Type::Format) {
+        std::string name = board.format_name(value);
+        if (!name.empty())
+            text += " (" + name + ")";
+    }
+    return with_unit(s, text);
+}
+
+std::optional<std::string> json_value_text(const nlohmann::json& v) {
+    if (v.is_string())
+        return v.get<std::string>();
+    if (v.is_boolean())
+        return v.get<bool>() ? "on" : "off";
+    if (v.is_number_unsigned())
+        return std::to_string(v.get<unsigned long long>());
+    if (v.is_number_integer())
+        return std::to_string(v.get<long long>());
+    if (v.is_number_float())
+        return v.dump();
+    return std::nullopt;
+}
+
 ordered_json status_json(const BoardStatus& st) {
     const Setting& input = *find_setting("input");
     const Setting& layout = *find_setting("layout");

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <string>
 
 namespace c812::host {
 
@@ -18,6 +19,13 @@ double hertz(int hundredths);
 // A value in the table's domain: true/false, a menu name, a decimal, a
 // format as {"row", "name"}, or an integer.
 nlohmann::ordered_json setting_json(BoardControl& board, const Setting& s, int value);
+// text with the setting's unit after it (menus and on/off settings have none).
+std::string with_unit(const Setting& s, std::string text);
+// A setting's value as the tool prints it: with its unit, and a format's name.
+std::string text_value(BoardControl& board, const Setting& s, int value);
+// A value as JSON gives it (a number, a name, true/false) as the text the
+// command table parses; nothing for another kind of value.
+std::optional<std::string> json_value_text(const nlohmann::json& value);
 // Firmware, layout, genlock type, both channels' inputs and both outputs.
 nlohmann::ordered_json status_json(const BoardStatus& status);
 // name, scope, type, range, unit, access, default and value (null when

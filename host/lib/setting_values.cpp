@@ -189,4 +189,9 @@ std::string format_value(const Setting& s, int value) {
     return std::to_string(value);
 }
 
+int read_code(const Setting& s, int value) {
+    const MenuItem* item = s.type == Type::Menu ? menu_item(s, value) : nullptr;
+    return item != nullptr ? item->read_code : value;
+}
+
 } // namespace c812::host

@@ -29,5 +29,8 @@ std::string_view scope_name(Scope s);
 std::string hundredths_text(int v);
 // The menu item at index; none past the menu.
 const MenuItem* menu_item(const Setting& s, int index);
+// The code the board reads a value back as (two menu items may read alike),
+// to compare what was sent with what the board holds.
+int read_code(const Setting& s, int value);
 
 } // namespace c812::host

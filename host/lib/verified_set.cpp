@@ -1,31 +1,11 @@
 #include "verified_set.h"
 
+#include "board_report.h"
 #include "setting_values.h"
 
 #include <string>
 
 namespace c812::host {
-namespace {
-
-// The code a setting reads back as, to compare what was set with what the board holds.
-int read_code(const Setting& s, int value) {
-    return s.type == Type::Menu ? s.menu[static_cast<std::size_t>(value)].read_code : value;
-}
-
-// As the tool shows a value: with the format's name and the unit.
-std::string shown(BoardControl& board, const Setting& s, int value) {
-    std::string text = format_value(s, value);
-    if (s.type == Type::Format) {
-        if (std::string name = board.format_name(value); !name.empty())
-            text += " (" + name + ")";
-    }
-    if (!s.unit.empty() && s.type != Type::Menu && s.type != Type::Bool)
-        text += " " + std::string(s.unit);
-    return text;
-}
-
-} // namespace
-
 void set_verified(BoardControl& board, const std::vector<std::pair<const Setting*, int>>& values,
                   const Selection& selection) {
     board.set(values, selection);
@@ -42,7 +22,7 @@ void set_verified(BoardControl& board, const std::vector<std::pair<const Setting
         const Setting& s = *readable[k];
         if (!now[k] || read_code(s, *now[k]) != read_code(s, expected[k]))
             throw SettingKept(std::string(s.name) + ": the board kept " +
-                              (now[k] ? shown(board, s, *now[k]) : std::string("no value")));
+                              (now[k] ? text_value(board, s, *now[k]) : std::string("no value")));
     }
 }
 

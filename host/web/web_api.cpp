@@ -31,14 +31,6 @@ ordered_json error_json(const std::string& message) {
 // No reply to this many requests in a row: the board is taken as lost.
 constexpr int kNoRepliesLost = 3;
 
-// The code a setting reads back as: menu items that read as another item
-// count as kept.
-int read_code(const Setting& s, int value) {
-    if (s.type != Type::Menu || value < 0 || static_cast<std::size_t>(value) >= s.menu.size())
-        return value;
-    return s.menu[static_cast<std::size_t>(value)].read_code;
-}
-
 // A bound in the setting's own unit (hundredths as decimals).
 ordered_json natural(const Setting& s, int value) {
     return s.type == Type::Hundredths ? ordered_json(value / 100.0) : ordered_json(value);

@@ -3,6 +3,7 @@
 // socat pair of pseudo-terminals by device path (raw, and in the normal
 // mode a getty leaves), and against fake boards that stop acknowledging an
 // upload or chatter without ever answering.
+#include "e2e/picture_reading.h"
 #include "e2e/program_runner.h"
 #include "support/debian_package.h"
 #include "support/scratch_dir.h"
@@ -1055,6 +1056,128 @@ TEST(HostToolDevice, AMissingPortIsNoDevice) {
     ToolRun r = run_tool({"--port", "/dev/c812-no-such-port", "version"});
     EXPECT_EQ(r.status, 5);
     EXPECT_NE(r.err.find("/dev/c812-no-such-port"), std::string::npos);
+}
+
+} // namespace
+} // namespace c812::e2e
+
+namespace c812::e2e {
+namespace {
+
+// Bar centres of the test picture in the upper part of output 1, where
+// channel 0 fills the raster: eight bars of 240 pixels.
+Point bar(int k) {
+    return {120 + 240 * k, 270};
+}
+constexpr int kGreenBar = 3, kRedBar = 5, kBlueBar = 6;
+
+TEST(HostToolSixAxis, TheRedGainChangesTheRedBarAndLeavesGreenAndBlue) {
+    REQUIRE_DEBIAN_PACKAGE(test::kPillow);
+    ScratchDir d;
+    const std::string plain = (d.path() / "plain.png").string();
+    const std::string red = (d.path() / "red.png").string();
+    ASSERT_EQ(run_tool({"--sim", "snapshot", plain}).status, 0);
+    ToolRun r = run_tool({"--sim", "six-axis", "--red-gain", "150", "snapshot", red});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("channel 0: six-axis set sent\n"), std::string::npos) << r.out;
+    const std::vector<Point> bars = {bar(kRedBar), bar(kGreenBar), bar(kBlueBar)};
+    const std::vector<Rgb> before = pixels(plain, bars);
+    const std::vector<Rgb> after = pixels(red, bars);
+    EXPECT_NE(after[0], before[0]) << "red bar";
+    EXPECT_GT(after[0][0], before[0][0]) << "a larger gain saturates red";
+    EXPECT_EQ(after[1], before[1]) << "green bar";
+    EXPECT_EQ(after[2], before[2]) << "blue bar";
+}
+
+TEST(HostToolSixAxis, AValueTheFrameCannotCarryIsRefusedBeforeTheBoardStarts) {
+    ScratchDir d;
+    const std::string six = (d.path() / "six.json").string();
+    std::ofstream(six) << R"({"green": {"hue": 200}})";
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"six-axis", "--red-gain", "501"}, "red.gain: 501 is out of range (0..500)"},
+        {{"six-axis", "--file", six}, "green.hue: 200 is out of range (-180..180)"},
+        {{"six-axis", "--rings", "1,2,3"}, "--rings"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--sim", "--sim-dir", (d.path() / "board").string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ToolRun r = run_tool(args);
+        EXPECT_NE(r.status, 0) << c.error;
+        EXPECT_LE(r.status, 3) << c.error;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(d.path() / "board")) << c.error;
+    }
+}
+
+} // namespace
+} // namespace c812::e2e
+
+namespace c812::e2e {
+namespace {
+
+TEST(HostToolPresets, ASavedPresetLoadsWithOneFastSyncPerChannelAndDiffsClean) {
+    ScratchDir d;
+    const std::string file = (d.path() / "p.json").string();
+    ToolRun r = run_tool(
+        {"--sim", "set", "brightness-r=-10", "layout=sbs", "--channel", "1", "save", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json saved = nlohmann::json::parse(std::ifstream(file));
+    EXPECT_EQ(saved["channels"]["1"]["brightness-r"], -10);
+    EXPECT_EQ(saved["board"]["layout"], "sbs");
+
+    r = run_tool({"--sim", "load", "--dry-run", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::size_t fast_syncs = 0;
+    for (std::size_t at = r.out.find(":TOVC02000000F1"); at != std::string::npos;
+         at = r.out.find(":TOVC02000000F1", at + 1))
+        ++fast_syncs;
+    EXPECT_EQ(fast_syncs, 2u) << r.out;
+
+    // A fresh board takes the file, then holds what it says.
+    r = run_tool({"--sim", "load", file, "diff", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("no difference\n"), std::string::npos) << r.out;
+}
+
+TEST(HostToolPresets, AFileThatCannotBeLoadedIsRefusedBeforeTheBoardStarts) {
+    ScratchDir d;
+    const std::string bad = (d.path() / "bad.json").string();
+    std::ofstream(bad) << R"({"format": "c812-preset", "version": 1, "firmware": "1.95",
+                              "channels": {"0": {"brightness-r": 99999}}})";
+    ToolRun r = run_tool({"--sim", "--sim-dir", (d.path() / "board").string(), "load", bad});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("brightness-r: '99999' is out of range (-2048..2047)"), std::string::npos)
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(d.path() / "board"));
+
+    const std::string other = (d.path() / "other.json").string();
+    std::ofstream(other) << R"({"format": "c812-preset", "version": 1, "firmware": "9.99",
+                                "channels": {"0": {"brightness-r": 5}}})";
+    r = run_tool({"--sim", "load", other, "get", "brightness-r"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("saved from firmware 9.99"), std::string::npos) << r.err;
+    r = run_tool({"--sim", "load", "--force", other, "get", "brightness-r"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("brightness-r: 5\n"), std::string::npos) << r.out;
+}
+
+TEST(HostToolPresets, ResetAllPutsEveryWritableSettingBackToItsDefault) {
+    ToolRun r = run_tool({"--sim", "--json", "set", "brightness-r=5", "layout=sbs", "gamma=6",
+                          "--channel", "1", "reset", "--all", "list", "--channel", "1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const nlohmann::json j = nlohmann::json::parse(r.out);
+    int compared = 0;
+    for (const nlohmann::json& s : j["list"]["settings"]) {
+        if (s["access"] != "read-write" || s["default"].is_null() || s["name"] == "output-format")
+            continue;
+        EXPECT_EQ(s["value"], s["default"]) << s["name"];
+        ++compared;
+    }
+    EXPECT_GT(compared, 50);
 }
 
 } // namespace

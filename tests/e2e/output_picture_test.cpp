@@ -2,6 +2,7 @@
 // commands in the trace, and snapshots of the outputs read back with Pillow.
 #include "color/clrm_warp.h"
 #include "color/six_axis_table.h"
+#include "e2e/picture_reading.h"
 #include "e2e/program_runner.h"
 #include "sim/test_picture.h"
 #include "sim/timings.h"
@@ -32,41 +33,6 @@ std::vector<std::string> sim_args(std::vector<std::string> more = {}) {
     std::vector<std::string> args(std::begin(kSimArgs), std::end(kSimArgs));
     args.insert(args.end(), more.begin(), more.end());
     return args;
-}
-
-// One answer of the Pillow helper.
-std::string png_check(const std::string& args) {
-    const std::string command = "/usr/bin/python3 " C812_PNG_CHECK " " + args;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return "";
-    std::string out;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        out += buffer;
-    pclose(pipe);
-    return out;
-}
-
-using Rgb = std::array<int, 3>;
-
-struct Point {
-    int x, y;
-};
-
-std::vector<Rgb> pixels(const std::filesystem::path& png, const std::vector<Point>& points) {
-    std::string args = "pixels " + png.string();
-    for (const Point& p : points)
-        args += " " + std::to_string(p.x) + "," + std::to_string(p.y);
-    std::istringstream in(png_check(args));
-    std::vector<Rgb> out(points.size(), Rgb{-1, -1, -1});
-    for (Rgb& p : out)
-        in >> p[0] >> p[1] >> p[2];
-    return out;
-}
-
-Rgb pixel(const std::filesystem::path& png, int x, int y) {
-    return pixels(png, {{x, y}})[0];
 }
 
 Rgb rgb(const sim::Pixel& p) {

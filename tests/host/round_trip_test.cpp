@@ -7,7 +7,7 @@
 #include "setting_values.h"
 
 #include "core/globals.h"
-#include "host/in_process_line.h"
+#include "host/board_session.h"
 #include "support/sim_fixture.h"
 
 #include <gtest/gtest.h>
@@ -76,10 +76,6 @@ int other_value(const Setting& s, int current) {
     return s.min + 2 <= s.max ? s.min + 2 : s.min;
 }
 
-int read_code(const Setting& s, int value) {
-    return s.type == Type::Menu ? s.menu[static_cast<std::size_t>(value)].read_code : value;
-}
-
 struct Case {
     std::string name;
     const Setting* setting;
@@ -97,24 +93,7 @@ std::vector<Case> setting_cases() {
     return cases;
 }
 
-class BoardSession : public c812::test::SimFixture {
-  protected:
-    void SetUp() override {
-        start_up();
-        forget_output();
-        line = std::make_unique<test::InProcessLine>(console);
-        link = std::make_unique<BoardLink>(*line, 100ms);
-        board = std::make_unique<BoardControl>(*link);
-    }
-
-    std::optional<int> get(const Setting& s, const Selection& sel) {
-        return board->get({&s}, sel).front();
-    }
-
-    std::unique_ptr<test::InProcessLine> line;
-    std::unique_ptr<BoardLink> link;
-    std::unique_ptr<BoardControl> board;
-};
+using test::BoardSession;
 
 class SettingRoundTrip : public BoardSession, public ::testing::WithParamInterface<Case> {};
 
