@@ -1,13 +1,11 @@
 #include "upload_commands.h"
 
 #include "upload.h"
+#include "upload_file.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iterator>
 #include <unistd.h>
 #include <utility>
@@ -102,31 +100,6 @@ class UploadSignals {
     static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
     struct sigaction saved_[std::size(kSignals)]{};
 };
-
-// The whole file, or a refusal that says why not.
-std::vector<std::uint8_t> read_upload_file(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::file_status st = std::filesystem::status(path, ec);
-    if (ec)
-        throw Refused("cannot read " + path + ": " + ec.message());
-    if (std::filesystem::is_directory(st))
-        throw Refused(path + " is a directory, not a file to upload");
-    if (!std::filesystem::is_regular_file(st))
-        throw Refused(path + " is not a regular file");
-    const std::uintmax_t size = std::filesystem::file_size(path, ec);
-    if (ec)
-        throw Refused("cannot read " + path + ": " + ec.message());
-    if (size == 0)
-        throw Refused(path + " is empty: the board would install an empty file");
-    if (size > kMaxUploadSize)
-        throw Refused(path + ": " + std::to_string(size) + " bytes is above the board's limit of " +
-                      std::to_string(kMaxUploadSize) + " bytes");
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> file(static_cast<std::size_t>(size));
-    if (!in || !in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(size)))
-        throw Refused("cannot read " + path + ": " + std::strerror(errno));
-    return file;
-}
 
 // The board's line buffer: a longer line would be split.
 constexpr std::size_t kConsoleLine = 207;
