@@ -93,10 +93,7 @@ void write_file(const std::string& path, const std::string& text) {
 ordered_json differences_json(const std::vector<PresetDifference>& found, bool print) {
     ordered_json list = ordered_json::array();
     for (const PresetDifference& d : found) {
-        list.push_back({{"place", place_name(d.place)},
-                        {"name", d.setting->name},
-                        {"preset", d.in_preset},
-                        {"board", d.on_board}});
+        list.push_back(difference_json(d));
         if (print)
             std::printf("%s %s: preset %s, board %s\n", place_name(d.place).c_str(),
                         std::string(d.setting->name).c_str(),
