@@ -3,11 +3,11 @@
 #include "board_report.h"
 #include "preset.h"
 #include "settings_commands.h"
+#include "whole_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -72,24 +72,6 @@ Preset read_preset_file(const std::string& path) {
     return *preset;
 }
 
-// Written whole or not at all: a temporary file beside it, then a rename.
-void write_file(const std::string& path, const std::string& text) {
-    const std::string part = path + ".part";
-    {
-        std::ofstream out(part, std::ios::trunc);
-        if (!out || !(out << text) || !out.flush()) {
-            std::remove(part.c_str());
-            throw Refused("cannot write " + path + ": " + std::strerror(errno));
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(part, path, ec);
-    if (ec) {
-        std::remove(part.c_str());
-        throw Refused("cannot write " + path + ": " + ec.message());
-    }
-}
-
 ordered_json differences_json(const std::vector<PresetDifference>& found, bool print) {
     ordered_json list = ordered_json::array();
     for (const PresetDifference& d : found) {
@@ -121,7 +103,8 @@ void add_save(Tool& t) {
             BoardControl& board = c.board();
             const Preset preset = save_preset(board, selection, c.six_axis_sent);
             const ordered_json document = preset_json(board, preset);
-            write_file(path, document.dump(2) + "\n");
+            if (auto why = write_whole_file(path, document.dump(2) + "\n"))
+                throw Refused(*why);
             if (!t.o.json)
                 std::printf("%s: %zu settings saved\n", path.c_str(), preset.values.size());
             return ordered_json{{"file", path}, {"settings", preset.values.size()}};

@@ -7,12 +7,10 @@
 #include "setting_values.h"
 #include "transport.h"
 #include "verified_set.h"
+#include "whole_file.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -78,30 +76,6 @@ ordered_json differences_list(const std::vector<PresetDifference>& found) {
     for (const PresetDifference& d : found)
         list.push_back(difference_json(d));
     return list;
-}
-
-// Written whole or not at all: a temporary file beside it, then a rename;
-// the reason when it cannot be.
-std::optional<std::string> write_whole(const std::filesystem::path& path, const std::string& text) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec)
-        return "cannot make " + path.parent_path().string() + ": " + ec.message();
-    const std::filesystem::path part = path.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::trunc);
-        if (!out || !(out << text) || !out.flush()) {
-            const std::string why = std::strerror(errno);
-            std::filesystem::remove(part, ec);
-            return "cannot write " + path.string() + ": " + why;
-        }
-    }
-    std::filesystem::rename(part, path, ec);
-    if (ec) {
-        std::filesystem::remove(part, ec);
-        return "cannot write " + path.string() + ": " + ec.message();
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -553,7 +527,12 @@ ApiResponse WebApi::named_preset(const ApiRequest& r) {
     if (r.endpoint == Endpoint::SavePreset) {
         const ordered_json document =
             preset_json(*board_, save_preset(*board_, whole_board(), six_axis_));
-        if (auto why = write_whole(file, document.dump(2) + "\n"))
+        std::error_code ec;
+        std::filesystem::create_directories(presets_dir_, ec);
+        if (ec)
+            return json_response(
+                500, error_json("cannot make " + presets_dir_.string() + ": " + ec.message()));
+        if (auto why = write_whole_file(file, document.dump(2) + "\n"))
             return json_response(500, error_json(*why));
         return json_response(200, {{"name", r.preset_name}, {"saved", document["saved"]}});
     }
