@@ -439,8 +439,10 @@ ApiResponse WebApi::load_preset(const Preset& preset, bool force, const std::str
         publish_everywhere();
         throw;
     }
-    for (const auto& [channel, set] : preset.six_axis)
+    for (const auto& [channel, set] : preset.six_axis) {
         six_axis_[channel] = set;
+        events_.publish("six-axis", six_axis_answer(channel));
+    }
     const std::vector<PresetDifference> kept = differences(*board_, preset);
     publish_everywhere();
     ordered_json j = {{"steps", steps.size()},
@@ -478,7 +480,12 @@ ApiResponse WebApi::reset(const ApiRequest& r) {
         read[std::string(readable[i]->name)] =
             now[i] ? setting_json(*board_, *readable[i], *now[i]) : ordered_json();
     j["settings"] = read;
-    if (r.setting != nullptr)
+    // A setting that moves others (a layout: both channels' windows) is
+    // shown everywhere, as a group is.
+    const bool moves_others =
+        std::any_of(std::begin(kMoves), std::end(kMoves),
+                    [&](const Moves& m) { return m.setting == r.reset[0]->name; });
+    if (r.setting != nullptr && !moves_others)
         publish_changed(r.selection, read_back(r.selection, {}), true);
     else
         publish_everywhere();
@@ -487,25 +494,27 @@ ApiResponse WebApi::reset(const ApiRequest& r) {
 
 ApiResponse WebApi::six_axis(const ApiRequest& r) {
     const int channel = r.selection.channel;
+    if (r.endpoint == Endpoint::GetSixAxis)
+        return json_response(200, six_axis_answer(channel));
     auto kept = six_axis_.find(channel);
     const SixAxisSet base = kept == six_axis_.end() ? SixAxisSet{} : kept->second;
-    if (r.endpoint == Endpoint::GetSixAxis)
-        return json_response(200, {{"channel", channel},
-                                   {"set", six_axis_json(base)},
-                                   {"sent", kept != six_axis_.end()},
-                                   {"kept-by-board", false}});
     std::string why;
     const std::optional<SixAxisSet> set = parse_six_axis(r.six_axis, base, why);
     if (!set)
         return json_response(400, error_json("six-axis: " + why));
     send_long_frame(board_->link(), channel, six_axis_frame(*set, channel), "six-axis");
     six_axis_[channel] = *set;
-    ordered_json j = {{"channel", channel},
-                      {"set", six_axis_json(*set)},
-                      {"sent", true},
-                      {"kept-by-board", false}};
+    const ordered_json j = six_axis_answer(channel);
     events_.publish("six-axis", j);
     return json_response(200, j);
+}
+
+ordered_json WebApi::six_axis_answer(int channel) const {
+    auto kept = six_axis_.find(channel);
+    return {{"channel", channel},
+            {"set", six_axis_json(kept == six_axis_.end() ? SixAxisSet{} : kept->second)},
+            {"sent", kept != six_axis_.end()},
+            {"kept-by-board", false}};
 }
 
 ApiResponse WebApi::named_preset(const ApiRequest& r) {

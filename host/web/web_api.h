@@ -87,6 +87,8 @@ class WebApi {
     ApiResponse load_preset(const Preset& preset, bool force, const std::string& from);
     ApiResponse reset(const ApiRequest& r);
     ApiResponse six_axis(const ApiRequest& r);
+    // A channel's six-axis set as this server last sent it (neutral before).
+    nlohmann::ordered_json six_axis_answer(int channel) const;
     ApiResponse named_preset(const ApiRequest& r);
     // Every channel and output's read-back and the status to every tab.
     void publish_everywhere();
