@@ -429,6 +429,23 @@ function buildSettings(listing) {
     }
     box.append(details);
   }
+  filterSettings();
+}
+
+// Only the settings whose name or help holds the filter's words are shown,
+// and only the groups that keep one.
+function filterSettings() {
+  const words = $('settings-filter').value.toLowerCase().split(/\s+/).filter(Boolean);
+  for (const details of $('settings').querySelectorAll('details')) {
+    let shown = 0;
+    for (const row of details.querySelectorAll('[data-row]')) {
+      const s = state.settings.get(row.dataset.row);
+      const text = (s.name + ' ' + s.help).toLowerCase();
+      row.hidden = !words.every((w) => text.includes(w));
+      if (!row.hidden) ++shown;
+    }
+    details.hidden = shown === 0;
+  }
 }
 
 function hasDefault(s) {
@@ -1084,6 +1101,7 @@ async function start() {
   buildColour();
   $('output-select').addEventListener('change', loadSettings);
   $('reload-settings').addEventListener('click', loadSettings);
+  $('settings-filter').addEventListener('input', filterSettings);
   $('help-toggle').addEventListener('change', () => $('settings').classList.toggle('help-on', $('help-toggle').checked));
   $('refresh-status').addEventListener('click', () => refreshStatus());
   $('refresh-pictures').addEventListener('click', refreshPictures);

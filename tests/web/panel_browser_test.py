@@ -21,6 +21,7 @@ The cases, in order (each leaves the board as the next expects it):
 - presets: the board saved under a name is listed and loaded back; a file's
   differences are shown first and loaded on confirmation;
 - a setting's and its group's reset read back the defaults;
+- the filter box shows only the settings whose name or help holds its words;
 - a six-axis slider sends the channel's set; the other channel shows the
   neutral set, never sent;
 - a new tab shows no earlier upload's verdict; a tab hidden by it gives its
@@ -470,6 +471,18 @@ s.dispatchEvent(new Event('change'));
 """
 
 
+def check_filter(p):
+    box = p.find("#settings-filter")
+    box.send_keys("red bright")
+    p.until(lambda: not p.find('[data-row="hue"]').is_displayed(), "hue is shown under the filter 'red bright'")
+    assert p.find('[data-row="brightness-r"]').is_displayed(), "brightness-r is hidden by 'red bright'"
+    assert not p.find('details[data-group="Board settings"]').is_displayed(), "a group with nothing left is shown"
+    box.clear()
+    box.send_keys(" ", Keys.BACKSPACE)
+    p.until(lambda: p.find('[data-row="hue"]').is_displayed(), "hue stays hidden after the filter is cleared")
+    print("filter: 'red bright' leaves brightness-r, an empty filter every setting")
+
+
 def check_colour(p):
     p.choose(1, 1)
     p.wait_text("#colour-channel", lambda t: t == "channel 1", "the colour card's channel")
@@ -612,6 +625,7 @@ def main():
         check_presets(p)
         check_resets(p)
         check_colour(p)
+        check_filter(p)
         check_hidden_tab(p)
         if args.screenshot:
             driver.execute_script("window.scrollTo(0, 0)")
