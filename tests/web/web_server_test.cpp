@@ -1010,6 +1010,15 @@ TEST_F(PresetPanel, APresetIsDiffedAndLoadedFromTheBodyAndByName) {
     EXPECT_NE(body_of(refused)["error"].get<std::string>().find("nothing was sent"),
               std::string::npos);
     EXPECT_EQ(post("/api/preset/load?force=true", other)->status, 200);
+    // A format the board's mode table lacks: nothing of the preset is sent.
+    ASSERT_EQ(put(*c_, "brightness-r", {{"value", -10}, {"channel", 1}})->status, 200);
+    json unknown = preset;
+    unknown["outputs"]["1"]["output-format"] = "9999x1p1";
+    auto lacking = post("/api/preset/load", unknown);
+    EXPECT_EQ(lacking->status, 400);
+    EXPECT_NE(lacking->body.find("9999x1p1"), std::string::npos) << lacking->body;
+    EXPECT_EQ(value_of("brightness-r", 1), -10);
+    ASSERT_EQ(put(*c_, "brightness-r", {{"value", 0}, {"channel", 1}})->status, 200);
 
     // Named presets: saved from the board, listed, read and loaded.
     auto save = c_->Put("/api/presets/studio-a", "", "application/json");
