@@ -3,11 +3,11 @@
 #include "board_report.h"
 #include "preset.h"
 #include "settings_commands.h"
+#include "whole_file.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -72,31 +72,10 @@ Preset read_preset_file(const std::string& path) {
     return *preset;
 }
 
-// Written whole or not at all: a temporary file beside it, then a rename.
-void write_file(const std::string& path, const std::string& text) {
-    const std::string part = path + ".part";
-    {
-        std::ofstream out(part, std::ios::trunc);
-        if (!out || !(out << text) || !out.flush()) {
-            std::remove(part.c_str());
-            throw Refused("cannot write " + path + ": " + std::strerror(errno));
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(part, path, ec);
-    if (ec) {
-        std::remove(part.c_str());
-        throw Refused("cannot write " + path + ": " + ec.message());
-    }
-}
-
 ordered_json differences_json(const std::vector<PresetDifference>& found, bool print) {
     ordered_json list = ordered_json::array();
     for (const PresetDifference& d : found) {
-        list.push_back({{"place", place_name(d.place)},
-                        {"name", d.setting->name},
-                        {"preset", d.in_preset},
-                        {"board", d.on_board}});
+        list.push_back(difference_json(d));
         if (print)
             std::printf("%s %s: preset %s, board %s\n", place_name(d.place).c_str(),
                         std::string(d.setting->name).c_str(),
@@ -124,7 +103,8 @@ void add_save(Tool& t) {
             BoardControl& board = c.board();
             const Preset preset = save_preset(board, selection, c.six_axis_sent);
             const ordered_json document = preset_json(board, preset);
-            write_file(path, document.dump(2) + "\n");
+            if (auto why = write_whole_file(path, document.dump(2) + "\n"))
+                throw Refused(*why);
             if (!t.o.json)
                 std::printf("%s: %zu settings saved\n", path.c_str(), preset.values.size());
             return ordered_json{{"file", path}, {"settings", preset.values.size()}};

@@ -458,4 +458,11 @@ std::vector<PresetDifference> differences(BoardControl& board, const Preset& pre
     return found;
 }
 
+nlohmann::ordered_json difference_json(const PresetDifference& d) {
+    return {{"place", place_name(d.place)},
+            {"name", d.setting->name},
+            {"preset", d.in_preset},
+            {"board", d.on_board}};
+}
+
 } // namespace c812::host

@@ -26,6 +26,7 @@ const state = {
   pictureUrls: {},
   messages: new Map(),
   reading: Promise.resolve(),
+  presetFile: null, // a file's preset shown against the board, to load on confirmation
 };
 
 // Settings whose change moves others (windows, crops, timings) or the status.
@@ -403,6 +404,11 @@ function buildSettings(listing) {
         const open = s.row.classList.toggle('show-help');
         toggle.setAttribute('aria-expanded', String(open));
       });
+      if (hasDefault(s)) {
+        const reset = element('button', { type: 'button', text: 'Default', 'data-reset': s.name, 'aria-label': 'put ' + s.name + ' back to its default' });
+        reset.addEventListener('click', () => resetOne(s));
+        s.row.children[1].append(reset);
+      }
       if (s['read-clears']) {
         const read = element('button', { type: 'button', text: 'Read', 'data-read': s.name });
         read.addEventListener('click', () => readOne(s));
@@ -412,8 +418,57 @@ function buildSettings(listing) {
       state.settings.set(s.name, s);
       details.append(s.row);
     }
+    const scope = group.settings.find(hasDefault)?.scope;
+    if (scope && group.settings.every((s) => s.scope === scope)) {
+      const reset = element('button', { type: 'button', text: 'All to defaults', 'data-reset-group': scope });
+      reset.addEventListener('click', (e) => {
+        e.preventDefault(); // the button sits in the group's summary, which would fold it
+        resetGroup(scope);
+      });
+      details.firstChild.append(' ', reset);
+    }
     box.append(details);
   }
+  filterSettings();
+}
+
+// Only the settings whose name or help holds the filter's words are shown,
+// and only the groups that keep one.
+function filterSettings() {
+  const words = $('settings-filter').value.toLowerCase().split(/\s+/).filter(Boolean);
+  for (const details of $('settings').querySelectorAll('details')) {
+    let shown = 0;
+    for (const row of details.querySelectorAll('[data-row]')) {
+      const s = state.settings.get(row.dataset.row);
+      const text = (s.name + ' ' + s.help).toLowerCase();
+      row.hidden = !words.every((w) => text.includes(w));
+      if (!row.hidden) ++shown;
+    }
+    details.hidden = shown === 0;
+  }
+}
+
+function hasDefault(s) {
+  return !s['read-only'] && s.default !== null && s.default !== undefined;
+}
+
+async function resetOne(s) {
+  setError(s, '');
+  const sel = selection();
+  const r = await api('POST', `/api/settings/${encodeURIComponent(s.name)}/reset`, sel);
+  const now = selection();
+  if (now.channel !== sel.channel || now.output !== sel.output || state.settings.get(s.name) !== s) return;
+  if (s.name in (r.body.settings || {})) learn(s, r.body.settings[s.name], true);
+  else if (r.ok) learn(s, s.default, false);
+  place(s, true);
+  if (!r.ok) return setError(s, r.body.error);
+  if (!followsChanges()) afterChange(s.name, s.scope);
+}
+
+async function resetGroup(scope) {
+  const r = await api('POST', '/api/reset', Object.assign({ group: scope }, selection()));
+  say('reset', r.ok ? '' : `${scope} settings: ${r.body.error}`);
+  if (!followsChanges()) refreshValues();
 }
 
 async function readOne(s) {
@@ -682,6 +737,159 @@ async function dump(path, what) {
   $('dump').textContent = r.ok ? what + '\n' + dumpText(r.body.registers) : what + ': ' + r.body.error;
 }
 
+// --- six-axis colour ---------------------------------------------------------------
+
+const AXES = ['red', 'yellow', 'green', 'cyan', 'blue', 'magenta'];
+const AXIS_FIELDS = { gain: [0, 500, '%'], hue: [-180, 180, 'deg'], value: [0, 255, '%'] };
+
+function colourSlider(id, min, max, label) {
+  const slider = element('input', { type: 'range', id, min: String(min), max: String(max), step: '1', 'aria-label': label });
+  const shown = element('output', { 'data-colour': id });
+  slider.addEventListener('input', () => { shown.textContent = slider.value; });
+  slider.addEventListener('change', sendSixAxis);
+  return [slider, shown];
+}
+
+function buildColour() {
+  $('colour-axes').replaceChildren(...AXES.map((axis) => element('div', { class: 'colour-axis' }, [
+    element('span', { class: 'name', text: axis }),
+    ...Object.entries(AXIS_FIELDS).flatMap(([field, [min, max, unit]]) => [
+      element('span', { class: 'range', text: `${field} (${unit})` }),
+      ...colourSlider(`six-${axis}-${field}`, min, max, `${axis} ${field}`),
+    ]),
+  ])));
+  $('colour-rings').replaceChildren(...[...Array(8).keys()].map((j) => element('div', { class: 'colour-axis' }, [
+    element('span', { class: 'name', text: `ring ${j} (%)` }),
+    ...colourSlider(`six-ring-${j}`, 0, 255, `profile ring ${j}`),
+  ])));
+  $('colour-interpolation').addEventListener('change', sendSixAxis);
+  $('colour-rings-off').addEventListener('change', sendSixAxis);
+}
+
+function showSixAxis(answer) {
+  if (answer.channel !== selection().channel) return;
+  const set = answer.set;
+  const put = (id, v) => {
+    $(id).value = String(v);
+    document.querySelector(`[data-colour="${id}"]`).textContent = String(v);
+  };
+  for (const axis of AXES)
+    for (const field of Object.keys(AXIS_FIELDS)) put(`six-${axis}-${field}`, set[axis][field]);
+  set.rings.forEach((v, j) => put(`six-ring-${j}`, v));
+  $('colour-interpolation').value = set.interpolation;
+  $('colour-rings-off').checked = set['rings-off'];
+  $('colour-channel').textContent = `channel ${answer.channel}`;
+  $('colour-note').textContent = answer.sent
+    ? 'The last set this server sent; the board keeps no copy of it.'
+    : 'Nothing sent yet: the neutral set is shown (the board keeps no copy of what it is sent).';
+}
+
+async function loadSixAxis() {
+  const r = await api('GET', '/api/six-axis?channel=' + selection().channel);
+  if (r.ok) showSixAxis(r.body);
+  else $('colour-verdict').textContent = 'six-axis: ' + r.body.error;
+}
+
+async function sendSixAxis() {
+  const set = { interpolation: $('colour-interpolation').value, 'rings-off': $('colour-rings-off').checked,
+    rings: [...Array(8).keys()].map((j) => Number($(`six-ring-${j}`).value)) };
+  for (const axis of AXES)
+    set[axis] = Object.fromEntries(Object.keys(AXIS_FIELDS).map((f) => [f, Number($(`six-${axis}-${f}`).value)]));
+  const r = await api('PUT', '/api/six-axis', { channel: selection().channel, set });
+  $('colour-verdict').textContent = r.ok ? `sent to channel ${r.body.channel}` : 'six-axis: ' + r.body.error;
+  if (r.ok) showSixAxis(r.body);
+  else await loadSixAxis();
+}
+
+// --- presets -----------------------------------------------------------------------
+
+function differenceItems(list) {
+  return list.map((d) => element('li', { text: `${d.place} ${d.name}: preset ${d.preset}, board ${d.board}` }));
+}
+
+function presetVerdict(r, what) {
+  if (r.ok) {
+    $('preset-verdict').textContent = `${what}: ${r.body.settings} settings loaded in ${r.body.steps} steps`;
+    $('preset-diff').replaceChildren();
+    return;
+  }
+  $('preset-verdict').textContent = `${what}: ${r.body.error}`;
+  $('preset-diff').replaceChildren(...differenceItems(r.body['kept-otherwise'] || []));
+}
+
+async function downloadPreset() {
+  const r = await api('GET', '/api/preset');
+  if (!r.ok) {
+    $('preset-verdict').textContent = 'preset: ' + r.body.error;
+    return;
+  }
+  const url = URL.createObjectURL(new Blob([JSON.stringify(r.body, null, 2) + '\n'], { type: 'application/json' }));
+  const link = element('a', { href: url, download: 'c812-preset.json' });
+  document.body.append(link);
+  link.click();
+  link.remove();
+  URL.revokeObjectURL(url);
+  $('preset-verdict').textContent = 'the board\'s preset: c812-preset.json';
+}
+
+// A file's preset is shown against the board first; loading it is a second step.
+async function checkPresetFile() {
+  state.presetFile = null;
+  $('preset-apply').hidden = true;
+  const file = $('preset-file').files[0];
+  if (!file) {
+    $('preset-verdict').textContent = 'choose a preset file first';
+    return;
+  }
+  let doc;
+  try {
+    doc = JSON.parse(await file.text());
+  } catch (e) {
+    $('preset-verdict').textContent = `${file.name} is not a JSON document`;
+    return;
+  }
+  const r = await api('POST', '/api/preset/diff', doc);
+  if (!r.ok) {
+    $('preset-verdict').textContent = `${file.name}: ${r.body.error}`;
+    $('preset-diff').replaceChildren();
+    return;
+  }
+  const found = r.body.differences;
+  $('preset-diff').replaceChildren(...differenceItems(found));
+  $('preset-verdict').textContent = found.length ? `${file.name}: ${found.length} differences with the board` : `${file.name}: no difference`;
+  state.presetFile = { name: file.name, doc };
+  $('preset-apply').hidden = false;
+}
+
+async function applyPresetFile() {
+  const chosen = state.presetFile;
+  $('preset-apply').hidden = true;
+  state.presetFile = null;
+  if (chosen) presetVerdict(await api('POST', '/api/preset/load', chosen.doc), chosen.name);
+}
+
+async function loadPresetList() {
+  const r = await api('GET', '/api/presets');
+  if (!r.ok) {
+    $('preset-list').replaceChildren(element('li', { text: 'named presets: ' + r.body.error }));
+    return;
+  }
+  $('preset-list').replaceChildren(...r.body.presets.map((name) => {
+    const load = element('button', { type: 'button', 'data-preset': name, text: 'Load' });
+    load.addEventListener('click', async () => {
+      presetVerdict(await api('POST', '/api/presets/' + encodeURIComponent(name) + '/load', {}), name);
+    });
+    return element('li', {}, [name + ' ', load]);
+  }));
+}
+
+async function savePreset() {
+  const name = $('preset-name').value.trim();
+  const r = await api('PUT', '/api/presets/' + encodeURIComponent(name), {});
+  $('preset-verdict').textContent = r.ok ? `saved as ${name}` : `${name}: ${r.body.error}`;
+  if (r.ok) await loadPresetList();
+}
+
 // --- upload ------------------------------------------------------------------------
 
 // A time from an event, as the bench clock shows it.
@@ -785,6 +993,7 @@ function handleEvent(block) {
   else if (type === 'progress') showProgress(e);
   else if (type === 'verdict') showVerdict(e);
   else if (type === 'changed') applyChange(e);
+  else if (type === 'six-axis') showSixAxis(e);
   else if (type === 'board') {
     if (e.state === 'lost') boardLost(e.reason);
     else boardAnswers();
@@ -888,8 +1097,11 @@ function takeToken() {
 async function start() {
   takeToken();
   $('channel-select').addEventListener('change', loadSettings);
+  $('channel-select').addEventListener('change', loadSixAxis);
+  buildColour();
   $('output-select').addEventListener('change', loadSettings);
   $('reload-settings').addEventListener('click', loadSettings);
+  $('settings-filter').addEventListener('input', filterSettings);
   $('help-toggle').addEventListener('change', () => $('settings').classList.toggle('help-on', $('help-toggle').checked));
   $('refresh-status').addEventListener('click', () => refreshStatus());
   $('refresh-pictures').addEventListener('click', refreshPictures);
@@ -900,11 +1112,17 @@ async function start() {
   });
   $('formats-read').addEventListener('click', loadFormats);
   $('upload-start').addEventListener('click', startUpload);
+  $('preset-download').addEventListener('click', downloadPreset);
+  $('preset-check').addEventListener('click', checkPresetFile);
+  $('preset-apply').addEventListener('click', applyPresetFile);
+  $('preset-save').addEventListener('click', savePreset);
   $('dump-bank-read').addEventListener('click', () => dump('/api/registers/' + encodeURIComponent($('dump-bank').value.trim()), 'bank ' + $('dump-bank').value.trim()));
   $('dump-device-read').addEventListener('click', () => dump('/api/i2c/' + $('dump-device').value, $('dump-device').value));
   followEvents();
   await reloadAll();
   await loadActions();
+  await loadPresetList();
+  await loadSixAxis();
   if (state.board === 'lost') lock(true);
   // The time the panel took to fill, for the browser test's figure.
   document.body.dataset.ready = String(Math.round(performance.now()));

@@ -1,12 +1,16 @@
 #include "web_api.h"
 
 #include "board_report.h"
+#include "long_frames.h"
 #include "register_access.h"
 #include "setting_listing.h"
 #include "setting_values.h"
 #include "transport.h"
+#include "verified_set.h"
+#include "whole_file.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -56,6 +60,24 @@ const Moves kMoves[] = {
     {"input", {"input-"}, false},
 };
 
+// $XDG_DATA_HOME/c812ctl/presets, by default ~/.local/share/c812ctl/presets.
+std::filesystem::path presets_directory() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/')
+        return std::filesystem::path(data) / "c812ctl" / "presets";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::filesystem::path(home) / ".local" / "share" / "c812ctl" / "presets";
+    return {};
+}
+
+ordered_json differences_list(const std::vector<PresetDifference>& found) {
+    ordered_json list = ordered_json::array();
+    for (const PresetDifference& d : found)
+        list.push_back(difference_json(d));
+    return list;
+}
+
 } // namespace
 
 ApiResponse busy_response() {
@@ -76,7 +98,7 @@ ApiResponse error_response(const ApiError& error) {
 WebApi::WebApi(PanelBoard board, BoardOpener reopen, EventHub& events,
                std::function<void(const std::string&)> notice)
     : board_(board.control), picture_dir_(std::move(board.picture_dir)), reopen_(std::move(reopen)),
-      events_(events), notice_(std::move(notice)) {
+      events_(events), notice_(std::move(notice)), presets_dir_(presets_directory()) {
     observe(*board_);
 }
 
@@ -364,10 +386,181 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
         return snapshot(r.output);
     case Endpoint::Reconnect:
         return reconnect();
+    case Endpoint::Preset:
+        return json_response(200,
+                             preset_json(*board_, save_preset(*board_, whole_board(), six_axis_)));
+    case Endpoint::PresetDiff:
+        return json_response(200,
+                             {{"differences", differences_list(differences(*board_, *r.preset))}});
+    case Endpoint::PresetLoad:
+        return load_preset(*r.preset, r.force, "the preset");
+    case Endpoint::Presets:
+    case Endpoint::SavePreset:
+    case Endpoint::GetPreset:
+    case Endpoint::LoadPreset:
+        return named_preset(r);
+    case Endpoint::Reset:
+        return reset(r);
+    case Endpoint::GetSixAxis:
+    case Endpoint::PutSixAxis:
+        return six_axis(r);
     case Endpoint::Events:
         break;
     }
     return json_response(404, error_json("the event stream is served by the server"));
+}
+
+void WebApi::publish_everywhere() {
+    for (int channel : {0, 1})
+        for (int output : {1, 2})
+            publish_changed({channel, output}, read_back({channel, output}, {}), true);
+}
+
+ApiResponse WebApi::load_preset(const Preset& preset, bool force, const std::string& from) {
+    const std::string firmware = board_->version();
+    if (!preset.firmware.empty() && preset.firmware != firmware && !force)
+        return json_response(409, error_json(from + " was saved from firmware " + preset.firmware +
+                                             ", the board runs " + firmware +
+                                             "; nothing was sent (?force=true loads it all the "
+                                             "same)"));
+    std::vector<std::string> problems;
+    const std::vector<PresetStep> steps = plan_load(*board_, preset, problems);
+    if (!problems.empty()) {
+        std::string text = from + " cannot be loaded on this board; nothing was sent:";
+        for (const std::string& p : problems)
+            text += "\n  " + p;
+        return json_response(400, error_json(text));
+    }
+    try {
+        for (const PresetStep& step : steps)
+            apply_step(*board_, step);
+    } catch (...) {
+        // What was sent so far is on the board: every tab is shown it.
+        publish_everywhere();
+        throw;
+    }
+    for (const auto& [channel, set] : preset.six_axis) {
+        six_axis_[channel] = set;
+        events_.publish("six-axis", six_axis_answer(channel));
+    }
+    const std::vector<PresetDifference> kept = differences(*board_, preset);
+    publish_everywhere();
+    ordered_json j = {{"steps", steps.size()},
+                      {"settings", preset.values.size()},
+                      {"kept-otherwise", differences_list(kept)}};
+    if (kept.empty())
+        return json_response(200, j);
+    j["error"] =
+        from + " was sent; the board kept " + std::to_string(kept.size()) + " settings otherwise";
+    return json_response(409, j);
+}
+
+ApiResponse WebApi::reset(const ApiRequest& r) {
+    std::vector<std::pair<const Setting*, int>> values;
+    for (const Setting* s : r.reset)
+        values.emplace_back(s, *s->default_value(r.selection.channel));
+    ordered_json j = {{"channel", r.selection.channel}, {"output", r.selection.output}};
+    int status = 200;
+    try {
+        set_verified(*board_, values, r.selection);
+    } catch (const SettingKept& e) {
+        status = 409;
+        j["error"] = e.what();
+    }
+    std::vector<const Setting*> readable;
+    for (const auto& [s, value] : values) {
+        if (s->readable() && !s->read_clears)
+            readable.push_back(s);
+        else
+            sent_[sent_key(*s, r.selection)] = value;
+    }
+    const std::vector<std::optional<int>> now = board_->get(readable, r.selection);
+    ordered_json read = ordered_json::object();
+    for (std::size_t i = 0; i < readable.size(); ++i)
+        read[std::string(readable[i]->name)] =
+            now[i] ? setting_json(*board_, *readable[i], *now[i]) : ordered_json();
+    j["settings"] = read;
+    // A setting that moves others (a layout: both channels' windows) is
+    // shown everywhere, as a group is.
+    const bool moves_others =
+        std::any_of(std::begin(kMoves), std::end(kMoves),
+                    [&](const Moves& m) { return m.setting == r.reset[0]->name; });
+    if (r.setting != nullptr && !moves_others)
+        publish_changed(r.selection, read_back(r.selection, {}), true);
+    else
+        publish_everywhere();
+    return json_response(status, j);
+}
+
+ApiResponse WebApi::six_axis(const ApiRequest& r) {
+    const int channel = r.selection.channel;
+    if (r.endpoint == Endpoint::GetSixAxis)
+        return json_response(200, six_axis_answer(channel));
+    auto kept = six_axis_.find(channel);
+    const SixAxisSet base = kept == six_axis_.end() ? SixAxisSet{} : kept->second;
+    std::string why;
+    const std::optional<SixAxisSet> set = parse_six_axis(r.six_axis, base, why);
+    if (!set)
+        return json_response(400, error_json("six-axis: " + why));
+    send_long_frame(board_->link(), channel, six_axis_frame(*set, channel), "six-axis");
+    six_axis_[channel] = *set;
+    const ordered_json j = six_axis_answer(channel);
+    events_.publish("six-axis", j);
+    return json_response(200, j);
+}
+
+ordered_json WebApi::six_axis_answer(int channel) const {
+    auto kept = six_axis_.find(channel);
+    return {{"channel", channel},
+            {"set", six_axis_json(kept == six_axis_.end() ? SixAxisSet{} : kept->second)},
+            {"sent", kept != six_axis_.end()},
+            {"kept-by-board", false}};
+}
+
+ApiResponse WebApi::named_preset(const ApiRequest& r) {
+    if (presets_dir_.empty())
+        return json_response(503, error_json("no place for named presets: neither "
+                                             "XDG_DATA_HOME nor HOME is set"));
+    const std::filesystem::path file = presets_dir_ / (r.preset_name + ".json");
+    if (r.endpoint == Endpoint::Presets) {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(presets_dir_, ec)) {
+            const std::string name = entry.path().stem().string();
+            if (entry.path().extension() == ".json" && valid_preset_name(name))
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return json_response(200, {{"presets", names}});
+    }
+    if (r.endpoint == Endpoint::SavePreset) {
+        const ordered_json document =
+            preset_json(*board_, save_preset(*board_, whole_board(), six_axis_));
+        std::error_code ec;
+        std::filesystem::create_directories(presets_dir_, ec);
+        if (ec)
+            return json_response(
+                500, error_json("cannot make " + presets_dir_.string() + ": " + ec.message()));
+        if (auto why = write_whole_file(file, document.dump(2) + "\n"))
+            return json_response(500, error_json(*why));
+        return json_response(200, {{"name", r.preset_name}, {"saved", document["saved"]}});
+    }
+    std::ifstream in(file);
+    if (!in)
+        return json_response(404, error_json("no preset named '" + r.preset_name + "'"));
+    const nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
+    if (r.endpoint == Endpoint::GetPreset && !document.is_discarded())
+        return json_response(200, document);
+    std::vector<std::string> problems;
+    const std::optional<Preset> preset =
+        document.is_discarded() ? std::nullopt : parse_preset(document, problems);
+    if (!preset) {
+        std::string text = "the preset '" + r.preset_name + "' is no preset this panel can load";
+        for (const std::string& p : problems)
+            text += "\n  " + p;
+        return json_response(500, error_json(text));
+    }
+    return load_preset(*preset, r.force, "the preset '" + r.preset_name + "'");
 }
 
 ApiResponse WebApi::lost_response() const {
@@ -403,6 +596,7 @@ ApiResponse WebApi::reconnect() {
     lost_.reset();
     no_replies_ = 0;
     sent_.clear();
+    six_axis_.clear();
     events_.publish("board", {{"state", "ok"}});
     if (notice_)
         notice_("the board is back");

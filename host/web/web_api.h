@@ -9,6 +9,7 @@
 
 #include "board_control.h"
 #include "board_queue.h"
+#include "preset.h"
 #include "web_events.h"
 #include "web_request.h"
 
@@ -82,6 +83,15 @@ class WebApi {
     ApiResponse upload_file(const UploadKind& kind, std::string_view file);
     ApiResponse snapshot(int output);
     ApiResponse reconnect();
+    // A preset's differences with the board, or what it kept otherwise.
+    ApiResponse load_preset(const Preset& preset, bool force, const std::string& from);
+    ApiResponse reset(const ApiRequest& r);
+    ApiResponse six_axis(const ApiRequest& r);
+    // A channel's six-axis set as this server last sent it (neutral before).
+    nlohmann::ordered_json six_axis_answer(int channel) const;
+    ApiResponse named_preset(const ApiRequest& r);
+    // Every channel and output's read-back and the status to every tab.
+    void publish_everywhere();
     ApiResponse run(const ApiRequest& r, std::string_view body);
     ApiResponse lost_response() const;
     void lose(const std::string& reason);
@@ -98,6 +108,10 @@ class WebApi {
     // The last value sent to each write-only setting: name, channel, output
     // (-1 where the setting's scope takes none).
     std::map<std::tuple<std::string_view, int, int>, int> sent_;
+    // The last six-axis set sent to each channel: the board keeps none.
+    std::map<int, SixAxisSet> six_axis_;
+    // Where named presets are kept; empty when no home is known.
+    std::filesystem::path presets_dir_;
 
     BoardQueue queue_;
     std::atomic<bool> abandon_{false};

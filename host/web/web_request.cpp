@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -129,11 +130,8 @@ std::variant<std::string, ApiError> value_text(const json& v, const std::string&
     return std::string(text);
 }
 
-// The body's object with only the keys allowed; channel and output are
-// read into selection.
-std::variant<json, ApiError> json_body(std::string_view body,
-                                       std::initializer_list<std::string_view> keys,
-                                       Selection& selection) {
+// The body's JSON object (an empty body is an empty one).
+std::variant<json, ApiError> object_body(std::string_view body) {
     if (body.size() > kMaxJsonBody)
         return error(413, "the body is larger than " + std::to_string(kMaxJsonBody) + " bytes");
     // A key given twice would leave one of its values unseen.
@@ -158,6 +156,18 @@ std::variant<json, ApiError> json_body(std::string_view body,
         return error(400, "the body gives '" + repeated + "' more than once");
     if (!j.is_object())
         return error(400, "the body must be a JSON object");
+    return j;
+}
+
+// The body's object with only the keys allowed; channel and output are
+// read into selection.
+std::variant<json, ApiError> json_body(std::string_view body,
+                                       std::initializer_list<std::string_view> keys,
+                                       Selection& selection) {
+    auto parsed = object_body(body);
+    if (auto* e = std::get_if<ApiError>(&parsed))
+        return *e;
+    json& j = std::get<json>(parsed);
     for (const auto& [key, value] : j.items()) {
         bool known = key == "channel" || key == "output";
         for (std::string_view k : keys)
@@ -232,6 +242,54 @@ std::optional<ApiError> parse_action(const json& body, ApiRequest& r) {
     return std::nullopt;
 }
 
+std::optional<ApiError> preset_name(const std::string& name, ApiRequest& r) {
+    if (!valid_preset_name(name))
+        return error(400, "a preset's name is 1 to 64 letters, digits, '.', '_' or '-', not "
+                          "starting with '.'");
+    r.preset_name = name;
+    return std::nullopt;
+}
+
+// A reset of one setting (settings/NAME/reset) or of a group or all.
+std::variant<ApiRequest, ApiError> reset_request(const Target& t, std::string_view body,
+                                                 ApiRequest& r) {
+    const bool one = t.segments.size() == 3;
+    if (one && t.segments[2] != "reset")
+        return error(404, "no such endpoint (settings/NAME/reset)");
+    auto parsed =
+        one ? json_body(body, {}, r.selection) : json_body(body, {"group", "all"}, r.selection);
+    if (auto* e = std::get_if<ApiError>(&parsed))
+        return *e;
+    const json& j = std::get<json>(parsed);
+    if (one) {
+        const std::string& name = t.segments[1];
+        r.setting = find_setting(name);
+        if (r.setting == nullptr)
+            return error(404, "unknown setting '" + name + "'");
+        if (!r.setting->settable())
+            return error(400, name + " can only be read");
+        if (!r.setting->has_default)
+            return error(400, name + " has no default: the input or the board decides it");
+        r.reset.push_back(r.setting);
+        return r;
+    }
+    const bool all = j.contains("all");
+    if (all == j.contains("group"))
+        return error(400, "the body needs \"group\" (channel, output or board) or "
+                          "\"all\": true");
+    if (all && j["all"] != true)
+        return error(400, "\"all\" is true or not given");
+    const std::string group = all || !j["group"].is_string() ? "" : j["group"].get<std::string>();
+    if (!all && group != "channel" && group != "output" && group != "board")
+        return error(400, "group: channel, output or board");
+    for (const Setting& s : host::settings())
+        if ((all || scope_name(s.scope) == group) && s.settable() && s.has_default)
+            r.reset.push_back(&s);
+    if (r.reset.empty())
+        return error(400, "no setting of the " + group + " group has a default");
+    return r;
+}
+
 // Every endpoint by the shape of its path (first segment, number of
 // segments) and its method; the names in a path are checked later.
 struct Route {
@@ -254,6 +312,16 @@ constexpr Route kRoutes[] = {
     {"events", 1, "GET", Endpoint::Events},
     {"snapshot", 2, "GET", Endpoint::Snapshot},
     {"board", 2, "POST", Endpoint::Reconnect},
+    {"preset", 1, "GET", Endpoint::Preset},
+    {"preset", 2, "POST", Endpoint::PresetLoad}, // or PresetDiff, by its name
+    {"presets", 1, "GET", Endpoint::Presets},
+    {"presets", 2, "GET", Endpoint::GetPreset},
+    {"presets", 2, "PUT", Endpoint::SavePreset},
+    {"presets", 3, "POST", Endpoint::LoadPreset},
+    {"reset", 1, "POST", Endpoint::Reset},
+    {"settings", 3, "POST", Endpoint::Reset},
+    {"six-axis", 1, "GET", Endpoint::GetSixAxis},
+    {"six-axis", 1, "PUT", Endpoint::PutSixAxis},
 };
 
 // HEAD is answered as GET, without the body.
@@ -280,7 +348,8 @@ std::variant<Endpoint, ApiError> route(std::string_view method, const Target& t)
 std::variant<ApiRequest, ApiError> get_request(const Target& t, Endpoint endpoint) {
     ApiRequest r;
     r.endpoint = endpoint;
-    const bool selectable = endpoint == Endpoint::Settings || endpoint == Endpoint::GetSetting;
+    const bool selectable = endpoint == Endpoint::Settings || endpoint == Endpoint::GetSetting ||
+                            endpoint == Endpoint::GetSixAxis;
     if (auto e = query_selection(t, r.selection, selectable))
         return *e;
     const std::string& name = t.segments.back();
@@ -313,6 +382,10 @@ std::variant<ApiRequest, ApiError> get_request(const Target& t, Endpoint endpoin
             return error(404, "pictures are 1.png and 2.png");
         r.output = name[0] - '0';
         return r;
+    case Endpoint::GetPreset:
+        if (auto e = preset_name(name, r))
+            return *e;
+        return r;
     default:
         return r;
     }
@@ -322,9 +395,16 @@ std::variant<ApiRequest, ApiError> change_request(const Target& t, Endpoint endp
                                                   std::string_view body) {
     ApiRequest r;
     r.endpoint = endpoint;
-    if (!t.query.empty())
-        return error(400, "unknown query parameter '" + t.query.begin()->first + "'");
-    const std::string& name = t.segments[1];
+    const std::string name = t.segments.size() > 1 ? t.segments[1] : "";
+    const bool forcible =
+        endpoint == Endpoint::LoadPreset || (endpoint == Endpoint::PresetLoad && name == "load");
+    for (const auto& [key, value] : t.query) {
+        if (!forcible || key != "force")
+            return error(400, "unknown query parameter '" + key + "'");
+        if (value != "true")
+            return error(400, "force: true or not given");
+        r.force = true;
+    }
     if (endpoint == Endpoint::PutSetting) {
         r.setting = find_setting(name);
         if (r.setting == nullptr)
@@ -345,6 +425,48 @@ std::variant<ApiRequest, ApiError> change_request(const Target& t, Endpoint endp
             return *e;
         if (auto e = parse_action(std::get<json>(j), r))
             return *e;
+        return r;
+    }
+    if (endpoint == Endpoint::PresetLoad) {
+        if (name != "load" && name != "diff")
+            return error(404, "no such endpoint (preset/load or preset/diff)");
+        r.endpoint = name == "load" ? Endpoint::PresetLoad : Endpoint::PresetDiff;
+        auto j = object_body(body);
+        if (auto* e = std::get_if<ApiError>(&j))
+            return *e;
+        std::vector<std::string> problems;
+        r.preset = parse_preset(std::get<json>(j), problems);
+        if (!r.preset) {
+            std::string text = "no preset this panel can load; nothing was sent:";
+            for (const std::string& p : problems)
+                text += "\n  " + p;
+            return error(400, text);
+        }
+        return r;
+    }
+    if (endpoint == Endpoint::SavePreset || endpoint == Endpoint::LoadPreset) {
+        if (endpoint == Endpoint::LoadPreset && t.segments[2] != "load")
+            return error(404, "no such endpoint (presets/NAME/load)");
+        if (auto e = preset_name(name, r))
+            return *e;
+        auto j = json_body(body, {}, r.selection);
+        if (auto* e = std::get_if<ApiError>(&j))
+            return *e;
+        return r;
+    }
+    if (endpoint == Endpoint::Reset)
+        return reset_request(t, body, r);
+    if (endpoint == Endpoint::PutSixAxis) {
+        auto j = json_body(body, {"set"}, r.selection);
+        if (auto* e = std::get_if<ApiError>(&j))
+            return *e;
+        const json& given = std::get<json>(j);
+        if (!given.contains("set") || !given["set"].is_object())
+            return error(400, "the body needs a \"set\": the six-axis set as an object");
+        std::string why;
+        if (!parse_six_axis(given["set"], SixAxisSet{}, why))
+            return error(400, "six-axis: " + why);
+        r.six_axis = given["set"];
         return r;
     }
     if (endpoint == Endpoint::Reconnect) {
@@ -375,6 +497,15 @@ std::variant<std::pair<Target, Endpoint>, ApiError> resolve(std::string_view met
 
 } // namespace
 
+bool valid_preset_name(std::string_view name) {
+    if (name.empty() || name.size() > 64 || name[0] == '.')
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '.' || c == '_' || c == '-';
+    });
+}
+
 std::optional<std::string> percent_decode(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -403,6 +534,11 @@ std::variant<BodyKind, ApiError> body_kind(std::string_view method, std::string_
     case Endpoint::PutSetting:
     case Endpoint::Action:
     case Endpoint::Reconnect:
+    case Endpoint::PresetLoad:
+    case Endpoint::SavePreset:
+    case Endpoint::LoadPreset:
+    case Endpoint::Reset:
+    case Endpoint::PutSixAxis:
         return BodyKind::Json;
     case Endpoint::Upload:
         return BodyKind::Upload;

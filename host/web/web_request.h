@@ -7,14 +7,18 @@
 
 #include "board_control.h"
 #include "command_table.h"
+#include "preset.h"
 #include "register_access.h"
 #include "upload.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace c812::host {
 
@@ -32,6 +36,16 @@ enum class Endpoint : std::uint8_t {
     Events,     // GET /api/events
     Snapshot,   // GET /api/snapshot/1.png, 2.png
     Reconnect,  // POST /api/board/reconnect
+    Preset,     // GET /api/preset
+    PresetDiff, // POST /api/preset/diff
+    PresetLoad, // POST /api/preset/load
+    Presets,    // GET /api/presets
+    SavePreset, // PUT /api/presets/NAME
+    GetPreset,  // GET /api/presets/NAME
+    LoadPreset, // POST /api/presets/NAME/load
+    Reset,      // POST /api/reset, POST /api/settings/NAME/reset
+    GetSixAxis, // GET /api/six-axis
+    PutSixAxis, // PUT /api/six-axis
 };
 
 struct ApiRequest {
@@ -47,7 +61,14 @@ struct ApiRequest {
     int bank = 0;
     const I2cDevice* device = nullptr;
     const UploadKind* kind = nullptr;
-    int output = 1; // of a snapshot
+    int output = 1;               // of a snapshot
+    std::optional<Preset> preset; // sent in the body
+    std::string preset_name;      // of a preset the server keeps
+    bool force = false;           // load a preset of another firmware
+    // What a reset puts back to its defaults.
+    std::vector<const Setting*> reset;
+    // A six-axis set as sent; fields it lacks keep the last set's.
+    nlohmann::json six_axis;
 };
 
 struct ApiError {
@@ -71,6 +92,10 @@ inline constexpr std::size_t kMaxJsonBody = 16 * 1024;
 // parsed here.
 std::variant<ApiRequest, ApiError> parse_request(std::string_view method, std::string_view target,
                                                  std::string_view body);
+
+// A name the server keeps a preset under: letters, digits, '.', '_' and
+// '-', 1 to 64 of them, not starting with a dot; so no name is a path.
+bool valid_preset_name(std::string_view name);
 
 // %XX sequences decoded; nothing when one is broken.
 std::optional<std::string> percent_decode(std::string_view text);

@@ -18,6 +18,12 @@ The cases, in order (each leaves the board as the next expects it):
   read-back and pictures (output 2's in the dual layout), without a reload;
 - a mode table upload: 100 % and the verdict; the same file as a program:
   refused, with the board's lines; a refused value's error;
+- presets: the board saved under a name is listed and loaded back; a file's
+  differences are shown first and loaded on confirmation;
+- a setting's and its group's reset read back the defaults;
+- the filter box shows only the settings whose name or help holds its words;
+- a six-axis slider sends the channel's set; the other channel shows the
+  neutral set, never sent;
 - a new tab shows no earlier upload's verdict; a tab hidden by it gives its
   stream up and catches up when shown;
 - a table of viewports (360 to 2560 px): no horizontal scrolling, no read-back
@@ -63,10 +69,15 @@ BOUND_S = 100
 VIEWPORTS = (360, 390, 768, 1366, 1920, 2560)
 
 
+# The named presets of the panels started here, away from the user's own.
+PRESETS_HOME = tempfile.mkdtemp(prefix="c812-panel-data-")
+
+
 def start_panel(ctl, http_address="127.0.0.1:0"):
     """c812ctl --sim serve; returns the process and the URL it printed."""
+    env = dict(os.environ, XDG_DATA_HOME=PRESETS_HOME)
     proc = subprocess.Popen([ctl, "--sim", "serve", "--http", http_address],
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, env=env)
     for line in proc.stdout:
         m = re.search(r"the panel is at (http://\S+)", line)
         if m:
@@ -399,6 +410,95 @@ def check_upload_and_refusal(p, table):
     print("refused: " + p.text_of('[data-error="brightness-r"]'))
 
 
+def check_presets(p):
+    p.choose(1, 1)
+    p.type_into("brightness-r", "-10")
+    p.wait_text('[data-value="brightness-r"]', lambda t: t == "-10", "brightness-r before the save")
+    name = p.find("#preset-name")
+    name.clear()
+    name.send_keys("bench-a")
+    p.find("#preset-save").click()
+    p.wait_text("#preset-list", lambda t: "bench-a" in t, "the saved preset in the list")
+    p.type_into("brightness-r", "5")
+    p.wait_text('[data-value="brightness-r"]', lambda t: t == "5", "brightness-r changed after the save")
+    p.find('[data-preset="bench-a"]').click()
+    p.wait_text("#preset-verdict", lambda t: t.startswith("bench-a: ") and "loaded" in t, "the named preset's load")
+    p.wait_text('[data-value="brightness-r"]', lambda t: t == "-10", "brightness-r after the named preset's load")
+    print("named preset: " + p.text_of("#preset-verdict"))
+
+    status, preset = p.api.call("GET", "/api/preset")
+    assert status == 200, f"GET /api/preset: {status} {preset}"
+    with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
+        json.dump(preset, f)
+        path = f.name
+    try:
+        p.type_into("brightness-r", "7")
+        p.wait_text('[data-value="brightness-r"]', lambda t: t == "7", "brightness-r changed after the download")
+        p.find("#preset-file").send_keys(path)
+        p.find("#preset-check").click()
+        p.wait_text("#preset-diff", lambda t: "channel 1 brightness-r: preset -10, board 7" in t,
+                    "the file's differences")
+        assert p.read_back("brightness-r") == "7", "the board changed before the load was confirmed"
+        p.find("#preset-apply").click()
+        p.wait_text('[data-value="brightness-r"]', lambda t: t == "-10", "brightness-r after the file's load")
+        p.wait_text("#preset-verdict", lambda t: "loaded" in t, "the file's load")
+        print("preset file: " + p.text_of("#preset-verdict"))
+    finally:
+        os.remove(path)
+
+
+def check_resets(p):
+    p.choose(1, 1)
+    p.wait_text('[data-value="brightness-r"]', lambda t: t == "-10", "brightness-r before the reset")
+    p.find('[data-reset="brightness-r"]').click()
+    p.wait_text('[data-value="brightness-r"]', lambda t: t == "0", "brightness-r after its reset")
+    p.type_into("brightness-g", "-10")
+    p.wait_text('[data-value="brightness-g"]', lambda t: t == "-10", "brightness-g before the group's reset")
+    p.find('[data-reset-group="channel"]').click()
+    p.wait_text('[data-value="brightness-g"]', lambda t: t == "0", "brightness-g after the channel group's reset")
+    assert p.attribute('details[data-group="Channel settings"]', "open") is not None, \
+        "the group's reset folded the group"
+    p.type_into("brightness-r", "-10")
+    p.wait_text('[data-value="brightness-r"]', lambda t: t == "-10", "brightness-r set again")
+    print("resets: brightness-r and the channel group back at 0")
+
+
+SLIDE = """
+const s = document.getElementById(arguments[0]);
+s.value = arguments[1];
+s.dispatchEvent(new Event('input'));
+s.dispatchEvent(new Event('change'));
+"""
+
+
+def check_filter(p):
+    box = p.find("#settings-filter")
+    box.send_keys("red bright")
+    p.until(lambda: not p.find('[data-row="hue"]').is_displayed(), "hue is shown under the filter 'red bright'")
+    assert p.find('[data-row="brightness-r"]').is_displayed(), "brightness-r is hidden by 'red bright'"
+    assert not p.find('details[data-group="Board settings"]').is_displayed(), "a group with nothing left is shown"
+    box.clear()
+    box.send_keys(" ", Keys.BACKSPACE)
+    p.until(lambda: p.find('[data-row="hue"]').is_displayed(), "hue stays hidden after the filter is cleared")
+    print("filter: 'red bright' leaves brightness-r, an empty filter every setting")
+
+
+def check_colour(p):
+    p.choose(1, 1)
+    p.wait_text("#colour-channel", lambda t: t == "channel 1", "the colour card's channel")
+    p.driver.execute_script(SLIDE, "six-red-gain", "150")
+    p.wait_text("#colour-verdict", lambda t: t == "sent to channel 1", "the six-axis set's answer")
+    p.wait_text("#colour-note", lambda t: "last set this server sent" in t, "the six-axis note")
+    status, answer = p.api.call("GET", "/api/six-axis?channel=1")
+    assert status == 200 and answer["set"]["red"]["gain"] == 150, f"six-axis of channel 1: {answer}"
+    p.choose(0, 1)
+    p.wait_text("#colour-channel", lambda t: t == "channel 0", "the colour card's channel 0")
+    p.wait_text("#colour-note", lambda t: "Nothing sent yet" in t, "channel 0's six-axis note")
+    p.wait_text('[data-colour="six-red-gain"]', lambda t: t == "100", "channel 0's red gain")
+    print("six-axis: red gain 150 sent to channel 1; channel 0 neutral, never sent")
+    p.choose(1, 1)
+
+
 def check_hidden_tab(p):
     """A second tab hides the first, which gives its stream up; a change
     made meanwhile reaches the first tab when it is shown again."""
@@ -522,6 +622,10 @@ def main():
         check_brightness(p)
         check_layout_in_two_windows(p)
         check_upload_and_refusal(p, args.table)
+        check_presets(p)
+        check_resets(p)
+        check_colour(p)
+        check_filter(p)
         check_hidden_tab(p)
         if args.screenshot:
             driver.execute_script("window.scrollTo(0, 0)")
@@ -540,6 +644,7 @@ def main():
             driver.quit()
         stop_panel(server)
         shutil.rmtree(profile, ignore_errors=True)
+        shutil.rmtree(PRESETS_HOME, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace c812::host {
@@ -87,7 +88,122 @@ const Refusal kRefusals[] = {
     {"POST", "/api/board/reconnect", R"({"now": true})", 400, "unknown field"},
     {"POST", "/api/board/other", "{}", 404, "no such endpoint"},
     {"GET", "/api/board/reconnect", "", 405, "only POST"},
+    // A preset sent for a diff or a load: every problem named, nothing sent.
+    {"POST", "/api/preset/diff", R"({"format": "c812-preset", "version": 99})", 400,
+     "nothing was sent"},
+    {"POST", "/api/preset/load",
+     R"({"format": "c812-preset", "version": 1, "board": {"no-such": 1, "layout": "mosaic"}})", 400,
+     "no-such"},
+    {"POST", "/api/preset/load",
+     R"({"format": "c812-preset", "version": 1, "board": {"no-such": 1, "layout": "mosaic"}})", 400,
+     "mosaic"},
+    {"POST", "/api/preset/load", R"({"format": "c812-preset", "version": 1, "version": 1})", 400,
+     "'version' more than once"},
+    {"POST", "/api/preset/load", "[]", 400, "a JSON object"},
+    {"POST", "/api/preset/load?force=yes", R"({"format": "c812-preset", "version": 1})", 400,
+     "force: true"},
+    {"POST", "/api/preset/diff?force=true", R"({"format": "c812-preset", "version": 1})", 400,
+     "unknown query parameter"},
+    {"POST", "/api/preset/apply", "{}", 404, "preset/load or preset/diff"},
+    {"PUT", "/api/preset", "{}", 405, "only GET"},
+    {"POST", "/api/presets/studio/apply", "{}", 404, "presets/NAME/load"},
+    {"PUT", "/api/presets/studio", R"({"name": "x"})", 400, "unknown field"},
+    // A reset of a setting, a group or all.
+    {"POST", "/api/settings/no-such/reset", "{}", 404, "unknown setting"},
+    {"POST", "/api/settings/signal-id/reset", "{}", 400, "can only be read"},
+    {"POST", "/api/settings/output-format/reset", "{}", 400, "has no default"},
+    {"POST", "/api/settings/hue/undo", "{}", 404, "settings/NAME/reset"},
+    {"POST", "/api/settings/hue/reset", R"({"channel": 2})", 400, "0..1"},
+    {"POST", "/api/reset", "{}", 400, "\"group\""},
+    {"POST", "/api/reset", R"({"group": "channel", "all": true})", 400, "\"group\""},
+    {"POST", "/api/reset", R"({"group": "everything"})", 400, "channel, output or board"},
+    {"POST", "/api/reset", R"({"group": 1})", 400, "channel, output or board"},
+    {"POST", "/api/reset", R"({"all": false})", 400, "\"all\" is true"},
+    {"POST", "/api/reset", R"({"group": "output"})", 400, "no setting of the output group"},
+    {"GET", "/api/reset", "", 405, "only POST"},
+    // A six-axis set is checked whole before anything is sent.
+    {"PUT", "/api/six-axis", "{}", 400, "needs a \"set\""},
+    {"PUT", "/api/six-axis", R"({"set": [1]})", 400, "needs a \"set\""},
+    {"PUT", "/api/six-axis", R"({"set": {"red": {"gain": 501}}})", 400, "six-axis:"},
+    {"PUT", "/api/six-axis", R"({"set": {"purple": {}}})", 400, "six-axis:"},
+    {"PUT", "/api/six-axis", R"({"set": {}, "channel": 2})", 400, "0..1"},
+    {"GET", "/api/six-axis?channel=2", "", 400, "0..1"},
+    {"POST", "/api/six-axis", "{}", 405, "only GET, PUT"},
 };
+
+// No name from a request reaches another directory than the presets'.
+TEST(WebRequest, APresetsNameIsCheckedStrictly) {
+    struct Case {
+        const char* name; // as it comes in the path, %-escaped
+        bool taken;
+    };
+    const Case cases[] = {
+        {"studio-a", true},
+        {"Studio_A.2", true},
+        {"a", true},
+        {"0123456789012345678901234567890123456789012345678901234567890123", true},
+        {"01234567890123456789012345678901234567890123456789012345678901234", false},
+        {".hidden", false},
+        {"..", false},
+        {"%2e%2e", false},
+        {"..%2fetc%2fpasswd", false},
+        {"a%2fb", false},
+        {"a%5cb", false},
+        {"a%00b", false},
+        {"a%20b", false},
+        {"%c3%a9", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        for (const char* method : {"GET", "PUT"}) {
+            SCOPED_TRACE(std::string(method) + " " + c.name);
+            auto parsed = parse_request(method, std::string("/api/presets/") + c.name, "");
+            if (!c.taken) {
+                ASSERT_TRUE(std::holds_alternative<ApiError>(parsed));
+                EXPECT_EQ(std::get<ApiError>(parsed).status, 400);
+                continue;
+            }
+            ASSERT_TRUE(std::holds_alternative<ApiRequest>(parsed))
+                << std::get<ApiError>(parsed).message;
+            EXPECT_EQ(std::get<ApiRequest>(parsed).preset_name, percent_decode(c.name));
+        }
+        auto load = parse_request("POST", std::string("/api/presets/") + c.name + "/load", "");
+        EXPECT_EQ(std::holds_alternative<ApiRequest>(load), c.taken) << c.name;
+    }
+}
+
+TEST(WebRequest, AResetTakesEverySettableSettingOfItsGroupThatHasADefault) {
+    struct Case {
+        const char* body;
+        const char* in;     // a setting it resets
+        const char* not_in; // one it leaves
+    };
+    const Case cases[] = {
+        {R"({"group": "channel", "channel": 1})", "brightness-r", "layout"},
+        {R"({"group": "board"})", "layout", "brightness-r"},
+        {R"({"all": true})", "input", "output-format"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        auto parsed = parse_request("POST", "/api/reset", c.body);
+        ASSERT_TRUE(std::holds_alternative<ApiRequest>(parsed))
+            << std::get<ApiError>(parsed).message;
+        const ApiRequest& r = std::get<ApiRequest>(parsed);
+        auto has = [&](const char* name) {
+            return std::any_of(r.reset.begin(), r.reset.end(),
+                               [&](const Setting* s) { return s->name == name; });
+        };
+        EXPECT_TRUE(has(c.in));
+        EXPECT_FALSE(has(c.not_in));
+        for (const Setting* s : r.reset)
+            EXPECT_TRUE(s->settable() && s->has_default) << s->name;
+    }
+    auto one =
+        std::get<ApiRequest>(parse_request("POST", "/api/settings/hue/reset", R"({"channel": 1})"));
+    EXPECT_EQ(one.reset.size(), 1u);
+    EXPECT_EQ(one.reset[0]->name, "hue");
+    EXPECT_EQ(one.selection.channel, 1);
+}
 
 TEST(WebRequest, EveryMethodRefusalNamesTheMethodsThePathTakes) {
     struct Case {
@@ -186,6 +302,13 @@ TEST(WebRequest, EveryEndpointIsReached) {
         {"POST", "/api/upload/table", Endpoint::Upload},
         {"GET", "/api/events", Endpoint::Events},
         {"GET", "/api/snapshot/2.png", Endpoint::Snapshot},
+        {"GET", "/api/preset", Endpoint::Preset},
+        {"GET", "/api/presets", Endpoint::Presets},
+        {"GET", "/api/presets/studio", Endpoint::GetPreset},
+        {"PUT", "/api/presets/studio", Endpoint::SavePreset},
+        {"POST", "/api/presets/studio/load?force=true", Endpoint::LoadPreset},
+        {"POST", "/api/settings/hue/reset", Endpoint::Reset},
+        {"GET", "/api/six-axis?channel=1", Endpoint::GetSixAxis},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
@@ -194,6 +317,19 @@ TEST(WebRequest, EveryEndpointIsReached) {
         ASSERT_NE(r, nullptr) << std::get<ApiError>(parsed).message;
         EXPECT_EQ(r->endpoint, c.endpoint);
     }
+    const std::string preset = R"({"format": "c812-preset", "version": 1})";
+    for (const char* name : {"diff", "load"}) {
+        auto sent = parse_request("POST", std::string("/api/preset/") + name, preset);
+        ASSERT_TRUE(std::holds_alternative<ApiRequest>(sent)) << name;
+        EXPECT_EQ(std::get<ApiRequest>(sent).endpoint,
+                  name == std::string("diff") ? Endpoint::PresetDiff : Endpoint::PresetLoad);
+        EXPECT_TRUE(std::get<ApiRequest>(sent).preset.has_value());
+    }
+    auto six = std::get<ApiRequest>(
+        parse_request("PUT", "/api/six-axis", R"({"channel": 1, "set": {"red": {"gain": 150}}})"));
+    EXPECT_EQ(six.endpoint, Endpoint::PutSixAxis);
+    EXPECT_EQ(six.selection.channel, 1);
+    EXPECT_EQ(six.six_axis["red"]["gain"], 150);
     auto bank = std::get<ApiRequest>(parse_request("GET", "/api/registers/0x17", ""));
     EXPECT_EQ(bank.bank, 0x17);
     auto picture = std::get<ApiRequest>(parse_request("GET", "/api/snapshot/2.png", ""));
@@ -219,6 +355,14 @@ TEST(WebRequest, TheBodyKindIsKnownBeforeTheBodyIsRead) {
         {"POST", "/api/%75pload/gpio", BodyKind::Upload},
         {"POST", "/api/upload/%67pio", BodyKind::Upload},
         {"PUT", "/api/%73ettings/hue", BodyKind::Json},
+        {"POST", "/api/preset/load", BodyKind::Json},
+        {"POST", "/api/preset/diff", BodyKind::Json},
+        {"PUT", "/api/presets/studio", BodyKind::Json},
+        {"POST", "/api/presets/studio/load", BodyKind::Json},
+        {"POST", "/api/reset", BodyKind::Json},
+        {"POST", "/api/settings/hue/reset", BodyKind::Json},
+        {"PUT", "/api/six-axis", BodyKind::Json},
+        {"GET", "/api/preset", BodyKind::None},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.target);

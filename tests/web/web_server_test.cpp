@@ -13,6 +13,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <iterator>
@@ -946,6 +947,131 @@ TEST(WebServerAddress, AddressesAreParsedAndLoopbackKnown) {
         EXPECT_TRUE(is_loopback(loop)) << loop;
     for (const char* other : {"0.0.0.0", "::", "192.168.1.5", "example.org"})
         EXPECT_FALSE(is_loopback(other)) << other;
+}
+
+// A panel whose named presets go to a directory of its own.
+class PresetPanel : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        data_ = std::filesystem::temp_directory_path() /
+                ("c812-panel-presets-" + std::to_string(getpid()));
+        std::filesystem::remove_all(data_);
+        setenv("XDG_DATA_HOME", data_.c_str(), 1);
+        panel_ = std::make_unique<Panel>();
+        unsetenv("XDG_DATA_HOME");
+        c_ = std::make_unique<httplib::Client>("127.0.0.1", panel_->port());
+        c_->set_read_timeout(60, 0);
+    }
+    void TearDown() override {
+        c_.reset();
+        panel_.reset();
+        std::filesystem::remove_all(data_);
+    }
+    httplib::Result post(const std::string& target, const json& body) {
+        return c_->Post(target.c_str(), body.dump(), "application/json");
+    }
+    json value_of(const std::string& name, int channel) {
+        auto r = c_->Get(("/api/settings/" + name + "?channel=" + std::to_string(channel)).c_str());
+        return body_of(r)["value"];
+    }
+    std::filesystem::path data_;
+    std::unique_ptr<Panel> panel_;
+    std::unique_ptr<httplib::Client> c_;
+};
+
+TEST_F(PresetPanel, APresetIsDiffedAndLoadedFromTheBodyAndByName) {
+    auto saved = c_->Get("/api/preset");
+    ASSERT_EQ(saved->status, 200) << saved->body;
+    json preset = body_of(saved);
+    EXPECT_EQ(preset["format"], "c812-preset");
+    EXPECT_EQ(preset["channels"]["1"]["brightness-r"], 0);
+    ASSERT_EQ(put(*c_, "brightness-r", {{"value", -10}, {"channel", 1}})->status, 200);
+
+    auto diff = post("/api/preset/diff", preset);
+    ASSERT_EQ(diff->status, 200) << diff->body;
+    EXPECT_EQ(body_of(diff)["differences"],
+              json::parse(R"([{"place": "channel 1", "name": "brightness-r", "preset": "0",
+                              "board": "-10"}])"));
+
+    auto load = post("/api/preset/load", preset);
+    ASSERT_EQ(load->status, 200) << load->body;
+    EXPECT_EQ(body_of(load)["kept-otherwise"], json::array());
+    EXPECT_EQ(value_of("brightness-r", 1), 0);
+    const std::vector<json> changed =
+        events_of(stream_until(*panel_, R"("brightness-r":0)"), "changed");
+    ASSERT_FALSE(changed.empty());
+    EXPECT_FALSE(changed.back()["status"].is_null());
+
+    // Another firmware's preset is refused unless forced.
+    json other = preset;
+    other["firmware"] = "0.1";
+    auto refused = post("/api/preset/load", other);
+    EXPECT_EQ(refused->status, 409);
+    EXPECT_NE(body_of(refused)["error"].get<std::string>().find("nothing was sent"),
+              std::string::npos);
+    EXPECT_EQ(post("/api/preset/load?force=true", other)->status, 200);
+    // A format the board's mode table lacks: nothing of the preset is sent.
+    ASSERT_EQ(put(*c_, "brightness-r", {{"value", -10}, {"channel", 1}})->status, 200);
+    json unknown = preset;
+    unknown["outputs"]["1"]["output-format"] = "9999x1p1";
+    auto lacking = post("/api/preset/load", unknown);
+    EXPECT_EQ(lacking->status, 400);
+    EXPECT_NE(lacking->body.find("9999x1p1"), std::string::npos) << lacking->body;
+    EXPECT_EQ(value_of("brightness-r", 1), -10);
+    ASSERT_EQ(put(*c_, "brightness-r", {{"value", 0}, {"channel", 1}})->status, 200);
+
+    // Named presets: saved from the board, listed, read and loaded.
+    auto save = c_->Put("/api/presets/studio-a", "", "application/json");
+    ASSERT_EQ(save->status, 200) << save->body;
+    EXPECT_TRUE(std::filesystem::exists(data_ / "c812ctl" / "presets" / "studio-a.json"));
+    EXPECT_EQ(body_of(c_->Get("/api/presets"))["presets"], json::array({"studio-a"}));
+    EXPECT_EQ(body_of(c_->Get("/api/presets/studio-a"))["channels"]["1"]["brightness-r"], 0);
+    ASSERT_EQ(put(*c_, "brightness-r", {{"value", -10}, {"channel", 1}})->status, 200);
+    auto named = post("/api/presets/studio-a/load", json::object());
+    ASSERT_EQ(named->status, 200) << named->body;
+    EXPECT_EQ(value_of("brightness-r", 1), 0);
+    EXPECT_EQ(c_->Get("/api/presets/studio-b")->status, 404);
+    EXPECT_EQ(post("/api/presets/studio-b/load", json::object())->status, 404);
+    EXPECT_EQ(c_->Get("/api/presets/..%2fpresets%2fstudio-a")->status, 400);
+}
+
+TEST_F(PresetPanel, ResetsAnswerTheDefaultsAsReadBack) {
+    ASSERT_EQ(put(*c_, "hue", {{"value", 9}, {"channel", 1}})->status, 200);
+    ASSERT_EQ(put(*c_, "brightness-g", {{"value", 7}, {"channel", 1}})->status, 200);
+    auto one = post("/api/settings/hue/reset", {{"channel", 1}});
+    ASSERT_EQ(one->status, 200) << one->body;
+    EXPECT_EQ(body_of(one)["settings"], json({{"hue", 0}}));
+    EXPECT_EQ(value_of("brightness-g", 1), 7);
+    auto group = post("/api/reset", {{"group", "channel"}, {"channel", 1}});
+    ASSERT_EQ(group->status, 200) << group->body;
+    EXPECT_EQ(body_of(group)["settings"]["brightness-g"], 0);
+    EXPECT_EQ(value_of("brightness-g", 1), 0);
+    ASSERT_EQ(put(*c_, "layout", {{"value", "sbs"}})->status, 200);
+    auto all = post("/api/reset", {{"all", true}});
+    ASSERT_EQ(all->status, 200) << all->body;
+    EXPECT_EQ(body_of(all)["settings"]["layout"], "pip");
+}
+
+TEST_F(PresetPanel, TheServerKeepsTheSixAxisSetItSentForTheBoardKeepsNone) {
+    auto before = c_->Get("/api/six-axis?channel=1");
+    ASSERT_EQ(before->status, 200) << before->body;
+    EXPECT_EQ(body_of(before)["sent"], false);
+    EXPECT_EQ(body_of(before)["kept-by-board"], false);
+    EXPECT_EQ(body_of(before)["set"]["red"]["gain"], 100);
+    auto sent = c_->Put("/api/six-axis", R"({"channel": 1, "set": {"red": {"gain": 150}}})",
+                        "application/json");
+    ASSERT_EQ(sent->status, 200) << sent->body;
+    // Fields a later set lacks keep the last set's.
+    ASSERT_EQ(c_->Put("/api/six-axis", R"({"channel": 1, "set": {"green": {"hue": 10}}})",
+                      "application/json")
+                  ->status,
+              200);
+    json now = body_of(c_->Get("/api/six-axis?channel=1"));
+    EXPECT_EQ(now["sent"], true);
+    EXPECT_EQ(now["set"]["red"]["gain"], 150);
+    EXPECT_EQ(now["set"]["green"]["hue"], 10);
+    EXPECT_EQ(body_of(c_->Get("/api/six-axis?channel=0"))["sent"], false);
+    EXPECT_EQ(body_of(c_->Get("/api/preset"))["six-axis"]["1"]["red"]["gain"], 150);
 }
 
 } // namespace
