@@ -28,7 +28,7 @@ ordered_json setting_json(BoardControl& board, const Setting& s, int value) {
 
 std::string with_unit(const Setting& s, std::string text) {
     if (!s.unit.empty() && s.type != Type::Menu && s.type != Type::Bool)
-        text += " " + std::string(s.unit);
+        text.append(" ").append(s.unit);
     return text;
 }
 

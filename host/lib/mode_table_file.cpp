@@ -78,9 +78,9 @@ FileRow row_of(const ModeRow& row) {
     auto fields = mode_fields();
     for (std::size_t k = 0; k < fields.size(); ++k)
         file[column_index(fields[k].column)] = scaled_text(row.fields[k], fields[k].scale);
-    file[column_index("VTOTAL_TOL")] = kVtotalTolerance;
-    file[column_index("HTOTAL_TOL")] = kHtotalTolerance;
-    file[column_index("FV_TOL")] = kRateTolerance;
+    file[column_index("VTOTAL_TOL")] = std::string(kVtotalTolerance);
+    file[column_index("HTOTAL_TOL")] = std::string(kHtotalTolerance);
+    file[column_index("FV_TOL")] = std::string(kRateTolerance);
     file[column_index("NAME")] = row.name();
     const int height = row.field("height") * (row.field("interlaced") == 1 ? 2 : 1);
     file[column_index("ASP")] =
@@ -109,7 +109,7 @@ std::string mode_table_csv(const std::vector<ModeRow>& rows, std::string_view re
         FileRow file = i < shipped.size() && agrees(r, shipped[i]) ? shipped[i] : row_of(r);
         file.resize(std::size(kColumns));
         file[column_index("ID")] = std::to_string(r.row);
-        file[column_index("IFORMAT")] = "0";
+        file[column_index("IFORMAT")] = std::string("0");
         for (std::size_t k = 0; k < file.size(); ++k)
             text.append(k == 0 ? "" : ",").append(file[k]);
         text += "\n";
