@@ -48,9 +48,8 @@ httplib::Result put(httplib::Client& c, const std::string& name, const json& bod
     return c.Put(("/api/settings/" + name).c_str(), headers, body.dump(), "application/json");
 }
 
-// Bytes sent as they are, for requests the client library would not make;
-// the status of the answer.
-int raw_status(int port, const std::string& request) {
+// A connection to the panel on loopback; -1 when it cannot be made.
+int connect_to(int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -60,6 +59,15 @@ int raw_status(int port, const std::string& request) {
         close(fd);
         return -1;
     }
+    return fd;
+}
+
+// Bytes sent as they are, for requests the client library would not make;
+// the status of the answer.
+int raw_status(int port, const std::string& request) {
+    const int fd = connect_to(port);
+    if (fd < 0)
+        return -1;
     (void)!write(fd, request.data(), request.size());
     std::string answer;
     char buffer[4096];
@@ -75,15 +83,9 @@ int raw_status(int port, const std::string& request) {
 // it closes the connection; half_close: the client's side is shut after the
 // writes.
 std::string answers_to(int port, const std::vector<std::string>& writes, bool half_close = false) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
+    const int fd = connect_to(port);
+    if (fd < 0)
         return {};
-    }
     for (const std::string& w : writes)
         (void)!write(fd, w.data(), w.size());
     if (half_close)
@@ -792,12 +794,8 @@ TEST(WebServerBoard, AStreamPastTheBoundIsRefusedWithAJsonAnswer) {
         "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(panel.port()) + "\r\n\r\n";
     std::vector<int> open;
     for (int i = 0; i < 8; ++i) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<std::uint16_t>(panel.port()));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const int fd = connect_to(panel.port());
+        ASSERT_GE(fd, 0);
         (void)!write(fd, request.data(), request.size());
         char head[512];
         ASSERT_GT(read(fd, head, sizeof head), 0); // the stream's head: it is open
