@@ -2,6 +2,12 @@
 
 #include "setting_values.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
 namespace c812::host {
 
 using nlohmann::ordered_json;
@@ -42,18 +48,44 @@ std::string text_value(BoardControl& board, const Setting& s, int value) {
     return with_unit(s, text);
 }
 
-std::optional<std::string> json_value_text(const nlohmann::json& v) {
+std::optional<std::string> json_value_text(const nlohmann::json& v, const std::string& what,
+                                           const std::string& range, std::string_view unit,
+                                           bool hundredths, std::string& error) {
+    auto refused = [&](const std::string& why) {
+        const std::string in = unit.empty() ? range : range + " " + std::string(unit);
+        error = what + ": " + v.dump() + " " + why + " (" + in + ")";
+        return std::nullopt;
+    };
     if (v.is_string())
         return v.get<std::string>();
     if (v.is_boolean())
-        return v.get<bool>() ? "on" : "off";
-    if (v.is_number_unsigned())
-        return std::to_string(v.get<unsigned long long>());
+        return std::string(v.get<bool>() ? "on" : "off");
+    if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(LLONG_MAX))
+            return refused("is out of range");
+        return std::to_string(v.get<std::uint64_t>());
+    }
     if (v.is_number_integer())
         return std::to_string(v.get<long long>());
-    if (v.is_number_float())
-        return v.dump();
-    return std::nullopt;
+    if (!v.is_number_float()) {
+        error = what + ": a number, a name or true/false";
+        return std::nullopt;
+    }
+    const double d = v.get<double>();
+    // Beyond every setting's range, and where a long long ends.
+    constexpr double kBeyond = 9.2e18;
+    if (!std::isfinite(d) || std::fabs(d) >= kBeyond)
+        return refused("is out of range");
+    if (d == std::floor(d))
+        return std::to_string(static_cast<long long>(d));
+    const double scaled = d * 100;
+    if (!hundredths)
+        return refused("is not a whole number");
+    if (std::fabs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, std::fabs(scaled)))
+        return refused("has more than two decimals");
+    char text[40];
+    std::snprintf(text, sizeof text, "%.2f", d);
+    return std::string(text);
 }
 
 ordered_json status_json(const BoardStatus& st) {

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace c812::host {
 
@@ -24,8 +25,13 @@ std::string with_unit(const Setting& s, std::string text);
 // A setting's value as the tool prints it: with its unit, and a format's name.
 std::string text_value(BoardControl& board, const Setting& s, int value);
 // A value as JSON gives it (a number, a name, true/false) as the text the
-// command table parses; nothing for another kind of value.
-std::optional<std::string> json_value_text(const nlohmann::json& value);
+// command table parses. A number is taken only as it is: one beyond 64 bits
+// is out of range, never wrapped, and a fraction is refused where the value
+// is whole or has two decimals at most. Nothing for what the value cannot
+// be, with the reason in error ("WHAT: V is out of range (RANGE UNIT)").
+std::optional<std::string> json_value_text(const nlohmann::json& value, const std::string& what,
+                                           const std::string& range, std::string_view unit,
+                                           bool hundredths, std::string& error);
 // Firmware, layout, genlock type, both channels' inputs and both outputs.
 nlohmann::ordered_json status_json(const BoardStatus& status);
 // name, scope, type, range, unit, access, default and value (null when

@@ -128,10 +128,18 @@ void read_section(const json& section, PresetPlace place, Preset& preset,
         const json& given = s->type == Type::Format && value.is_object() && value.contains("row")
                                 ? value["row"]
                                 : value;
-        std::optional<std::string> text = json_value_text(given);
-        if (!text) {
+        // What is neither a number, a name nor true/false is no value of
+        // any setting; a number it cannot be says why.
+        if (!given.is_primitive() || given.is_null()) {
             problems.push_back(where + ": " + name + ": " + value.dump() + " is no value of it (" +
                                describe_range(*s) + ")");
+            continue;
+        }
+        std::string why;
+        std::optional<std::string> text = json_value_text(given, name, describe_range(*s), s->unit,
+                                                          s->type == Type::Hundredths, why);
+        if (!text) {
+            problems.push_back(where + ": " + why);
             continue;
         }
         if (s->type == Type::Format) {

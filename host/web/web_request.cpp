@@ -1,15 +1,13 @@
 #include "web_request.h"
 
+#include "board_report.h"
 #include "core/link_format.h"
 #include "setting_values.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <climits>
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <vector>
@@ -90,44 +88,16 @@ std::optional<ApiError> query_selection(const Target& t, Selection& selection, b
     return std::nullopt;
 }
 
-// A JSON value as the text the command table parses. A number is taken
-// only as it is: one beyond 64 bits is out of range, never wrapped, and a
-// fraction is refused where the value is whole or has two decimals at most.
+// A JSON value as the text the command table parses; a value it cannot be
+// is a 400 with the range.
 std::variant<std::string, ApiError> value_text(const json& v, const std::string& what,
                                                const std::string& range, std::string_view unit,
                                                bool hundredths) {
-    auto refused = [&](const std::string& why) {
-        const std::string in = unit.empty() ? range : range + " " + std::string(unit);
-        return error(400, what + ": " + v.dump() + " " + why + " (" + in + ")", range);
-    };
-    if (v.is_string())
-        return v.get<std::string>();
-    if (v.is_boolean())
-        return std::string(v.get<bool>() ? "on" : "off");
-    if (v.is_number_unsigned()) {
-        if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(LLONG_MAX))
-            return refused("is out of range");
-        return std::to_string(v.get<std::uint64_t>());
-    }
-    if (v.is_number_integer())
-        return std::to_string(v.get<long long>());
-    if (!v.is_number_float())
-        return error(400, what + ": a number, a name or true/false", range);
-    const double d = v.get<double>();
-    // Beyond every setting's range, and where a long long ends.
-    constexpr double kBeyond = 9.2e18;
-    if (!std::isfinite(d) || std::fabs(d) >= kBeyond)
-        return refused("is out of range");
-    if (d == std::floor(d))
-        return std::to_string(static_cast<long long>(d));
-    const double scaled = d * 100;
-    if (!hundredths)
-        return refused("is not a whole number");
-    if (std::fabs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, std::fabs(scaled)))
-        return refused("has more than two decimals");
-    char text[40];
-    std::snprintf(text, sizeof text, "%.2f", d);
-    return std::string(text);
+    std::string why;
+    std::optional<std::string> text = json_value_text(v, what, range, unit, hundredths, why);
+    if (!text)
+        return error(400, why, range);
+    return *text;
 }
 
 // The body's JSON object (an empty body is an empty one).
