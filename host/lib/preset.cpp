@@ -3,11 +3,11 @@
 #include "board_report.h"
 #include "long_frames.h"
 #include "setting_values.h"
+#include "utc_time.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <ctime>
 
 namespace c812::host {
 namespace {
@@ -81,15 +81,6 @@ Selection selection_of(const PresetPlace& p) {
     if (p.scope == Scope::Output)
         sel.output = p.index;
     return sel;
-}
-
-std::string utc_now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 std::string section_key(const PresetPlace& p) {
@@ -211,7 +202,7 @@ Preset save_preset(BoardControl& board, const PresetSelection& selection,
                    const std::map<int, SixAxisSet>& six_axis) {
     Preset preset;
     preset.firmware = board.version();
-    preset.saved = utc_now();
+    preset.saved = utc_time(std::chrono::system_clock::now());
     const BoardStatus status = board.status();
     for (const PresetPlace& place : selection.places) {
         std::vector<const Setting*> wanted;

@@ -57,9 +57,6 @@ class EventHub {
 // One line of JSON; text that is not UTF-8 is replaced, never thrown on.
 std::string json_text(const nlohmann::ordered_json& j);
 
-// A time as "2027-01-03T17:45:12.345Z".
-std::string utc_time(std::chrono::system_clock::time_point t);
-
 // Hex digits of count random bytes from the kernel (an access token, a
 // run's name); throws DeviceError when the kernel has none to give.
 std::string random_hex(std::size_t count);

@@ -2,6 +2,8 @@
 // hub names so that a page can tell a restarted server's ids from the old.
 #include "web_events.h"
 
+#include "utc_time.h"
+
 #include <gtest/gtest.h>
 
 namespace c812::host {
