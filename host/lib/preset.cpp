@@ -203,7 +203,8 @@ Preset save_preset(BoardControl& board, const PresetSelection& selection,
     Preset preset;
     preset.firmware = board.version();
     preset.saved = utc_time(std::chrono::system_clock::now());
-    const BoardStatus status = board.status();
+    // Read only when a format is saved: it tells whether the format is in force.
+    std::optional<BoardStatus> status;
     for (const PresetPlace& place : selection.places) {
         std::vector<const Setting*> wanted;
         for (const Setting& s : settings()) {
@@ -222,10 +223,12 @@ Preset save_preset(BoardControl& board, const PresetSelection& selection,
             // A board answers row 0 for a format never set: only a format in
             // force is kept, the timing otherwise.
             if (s.type == Type::Format) {
+                if (!status)
+                    status = board.status();
                 const auto out =
-                    std::find_if(status.outputs.begin(), status.outputs.end(),
+                    std::find_if(status->outputs.begin(), status->outputs.end(),
                                  [&](const OutputStatus& o) { return o.output == place.index; });
-                if (out == status.outputs.end() || out->format_row != *got[i])
+                if (out == status->outputs.end() || out->format_row != *got[i])
                     continue;
             }
             preset.values.push_back({place, &s, *got[i], {}});
