@@ -273,7 +273,8 @@ std::optional<Preset> parse_preset(const json& document, std::vector<std::string
         if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys))
             problems.push_back("unknown field '" + key + "'");
     }
-    if (document.value("format", "") != kFormatName)
+    const json format = document.value("format", json());
+    if (!format.is_string() || format.get<std::string>() != kFormatName)
         problems.push_back("\"format\" is not \"" + std::string(kFormatName) + "\"");
     const json version = document.value("version", json());
     if (!version.is_number_integer() || version.get<long long>() < 1)

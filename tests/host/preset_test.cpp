@@ -126,6 +126,8 @@ TEST(PresetFile, EveryProblemIsNamedAndNothingIsTaken) {
     const Case cases[] = {
         {R"({"format": "c812-preset", "version": 2})", "version 2 is newer than this tool reads"},
         {R"({"format": "other", "version": 1})", "\"format\" is not \"c812-preset\""},
+        {R"({"format": {"1": 2}, "version": 1})", "\"format\" is not \"c812-preset\""},
+        {R"({"format": "c812-preset", "version": 1, "firmware": 7})", "\"firmware\" is not a text"},
         {R"({"format": "c812-preset"})", "\"version\" is no preset version"},
         {R"({"format": "c812-preset", "version": 1, "extra": 1})", "unknown field 'extra'"},
         {R"({"format": "c812-preset", "version": 1, "channels": {"0": {"brightness-r": 99999}}})",
