@@ -11,6 +11,8 @@ const state = {
   formats: [],
   layout: null,
   pictures: false,
+  status: null, // the last status the board gave
+  frontFor: '', // the menus and formats the front view was drawn for
   // The inputs and outputs as the last status gave them.
   signals: '',
   // The server run the events came from (its ids are RUN-N) and the last N
@@ -118,6 +120,7 @@ function boardLost(reason) {
     state.board = 'lost';
     lock(true);
     if (!state.settings.size) $('settings').replaceChildren(element('p', { class: 'hint', text: 'The board is lost: its settings are read when it is connected again.' }));
+    if (!state.frontFor) $('front-channels').replaceChildren(element('p', { class: 'hint', text: 'The board is lost: its inputs are shown when it is connected again.' }));
   }
   say('board', '');
   updateBadge();
@@ -430,6 +433,7 @@ function buildSettings(listing) {
     box.append(details);
   }
   filterSettings();
+  showFront();
 }
 
 // Only the settings whose name or help holds the filter's words are shown,
@@ -556,6 +560,8 @@ function showStatus(s) {
   if (two && $('figure-2').hidden) schedulePictures();
   $('figure-2').hidden = !two;
   say('status', '');
+  state.status = s;
+  showFront();
 }
 
 // polled: the status read every few seconds, where an input that changed by
@@ -718,6 +724,7 @@ async function loadFormats() {
   const t = table(cols, state.formats.map((f) => cols.map((c) => String(f[c])))).firstChild;
   t.id = 'formats';
   $('formats').replaceWith(t);
+  showFront();
   return true;
 }
 
@@ -807,14 +814,22 @@ function differenceItems(list) {
   return list.map((d) => element('li', { text: `${d.place} ${d.name}: preset ${d.preset}, board ${d.board}` }));
 }
 
-function presetVerdict(r, what) {
-  if (r.ok) {
-    $('preset-verdict').textContent = `${what}: ${r.body.settings} settings loaded in ${r.body.steps} steps`;
-    $('preset-diff').replaceChildren();
-    return;
+// A load's outcome: what was loaded, what the board kept otherwise, or for
+// a preset of another firmware (nothing sent) a button that loads it all
+// the same. load(force) sends it again.
+function presetVerdict(r, what, load, where) {
+  const [verdict, list] = where || [$('preset-verdict'), $('preset-diff')];
+  verdict.replaceChildren(r.ok ? `${what}: ${r.body.settings} settings loaded in ${r.body.steps} steps` : `${what}: ${r.body.error}`);
+  list.replaceChildren(...differenceItems(r.body['kept-otherwise'] || []));
+  if (r.status === 409 && r.body.firmware && load) {
+    const force = element('button', { type: 'button', 'data-force': what, text: 'Load it all the same' });
+    force.addEventListener('click', async () => presetVerdict(await load(true), what, null, where));
+    verdict.append(' ', force);
   }
-  $('preset-verdict').textContent = `${what}: ${r.body.error}`;
-  $('preset-diff').replaceChildren(...differenceItems(r.body['kept-otherwise'] || []));
+}
+
+function loadNamedPreset(name) {
+  return (force) => api('POST', `/api/presets/${encodeURIComponent(name)}/load${force ? '?force=true' : ''}`, {});
 }
 
 async function downloadPreset() {
@@ -865,22 +880,31 @@ async function applyPresetFile() {
   const chosen = state.presetFile;
   $('preset-apply').hidden = true;
   state.presetFile = null;
-  if (chosen) presetVerdict(await api('POST', '/api/preset/load', chosen.doc), chosen.name);
+  if (!chosen) return;
+  const load = (force) => api('POST', '/api/preset/load' + (force ? '?force=true' : ''), chosen.doc);
+  presetVerdict(await load(false), chosen.name, load);
 }
 
 async function loadPresetList() {
   const r = await api('GET', '/api/presets');
   if (!r.ok) {
     $('preset-list').replaceChildren(element('li', { text: 'named presets: ' + r.body.error }));
+    $('front-presets').replaceChildren(element('p', { class: 'hint', text: 'Named presets: ' + r.body.error }));
     return;
   }
   $('preset-list').replaceChildren(...r.body.presets.map((name) => {
     const load = element('button', { type: 'button', 'data-preset': name, text: 'Load' });
-    load.addEventListener('click', async () => {
-      presetVerdict(await api('POST', '/api/presets/' + encodeURIComponent(name) + '/load', {}), name);
-    });
+    load.addEventListener('click', async () => presetVerdict(await loadNamedPreset(name)(false), name, loadNamedPreset(name)));
     return element('li', {}, [name + ' ', load]);
   }));
+  // The front view recalls a named preset with one press.
+  const where = [$('front-verdict'), $('front-diff')];
+  $('front-presets').replaceChildren(...r.body.presets.map((name) => {
+    const recall = element('button', { type: 'button', 'data-recall': name, text: name });
+    recall.addEventListener('click', async () => presetVerdict(await loadNamedPreset(name)(false), name, loadNamedPreset(name), where));
+    return recall;
+  }));
+  if (!r.body.presets.length) $('front-presets').replaceChildren(element('p', { class: 'hint', text: 'No named preset yet: the Presets card saves the board under a name.' }));
 }
 
 async function savePreset() {
@@ -888,6 +912,155 @@ async function savePreset() {
   const r = await api('PUT', '/api/presets/' + encodeURIComponent(name), {});
   $('preset-verdict').textContent = r.ok ? `saved as ${name}` : `${name}: ${r.body.error}`;
   if (r.ok) await loadPresetList();
+}
+
+// --- front view ----------------------------------------------------------------------
+
+const SVG = 'http://www.w3.org/2000/svg';
+
+function svg(tag, attrs, children) {
+  const e = document.createElementNS(SVG, tag);
+  for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, String(v));
+  for (const c of children || []) e.append(c);
+  return e;
+}
+
+// Where each channel sits in a layout: per output a 64 x 36 screen, with
+// each channel's window as [channel, x, y, width, height].
+const PIP = [[[0, 0, 0, 64, 36], [1, 38, 20, 22, 13]]];
+const ONE_EACH = [[[0, 0, 0, 64, 36]], [[1, 0, 0, 64, 36]]];
+const LAYOUT_DIAGRAMS = {
+  single: [[[0, 0, 0, 64, 36]]],
+  pip: PIP,
+  'pip-min-delay': PIP,
+  pop: [[[0, 1, 5, 44, 26], [1, 47, 11, 16, 10]]],
+  sbs: [[[0, 0, 9, 32, 18], [1, 32, 9, 32, 18]]],
+  prepro: ONE_EACH,
+  dual: ONE_EACH,
+};
+
+function layoutDiagram(name) {
+  const screens = LAYOUT_DIAGRAMS[name] || [];
+  const root = svg('svg', { class: 'diagram', viewBox: `0 0 ${Math.max(screens.length, 1) * 70 - 6} 36`, 'aria-hidden': 'true' });
+  screens.forEach((windows, k) => {
+    const screen = svg('g', { transform: `translate(${k * 70} 0)` }, [svg('rect', { class: 'screen', x: 0, y: 0, width: 64, height: 36 })]);
+    for (const [channel, x, y, w, h] of windows) {
+      const label = svg('text', { class: 'label', x: x + w / 2, y: y + h / 2 });
+      label.textContent = String(channel);
+      screen.append(svg('rect', { class: 'ch' + channel, x, y, width: w, height: h }), label);
+    }
+    root.append(screen);
+  });
+  return root;
+}
+
+// What the board says of the signal at a port: the board measures each
+// channel's selected input only, so a port no channel has selected is not
+// known.
+function portSignal(status, channel, port) {
+  const own = status.channels.find((c) => c.channel === channel && c.input === port);
+  const seen = own || status.channels.find((c) => c.input === port);
+  if (!seen) return { state: 'unknown', text: 'not measured' };
+  const via = seen.channel === channel ? '' : ` (on channel ${seen.channel})`;
+  if (!seen.signal) return { state: 'none', text: 'no signal' + via };
+  return { state: 'signal', text: (seen.format || 'signal id ' + seen['signal-id']) + via };
+}
+
+// A change from the front view, sent and read back as the settings list
+// sends it; its verdict (or refusal) is shown under the view.
+async function sendFront(button, name, value, sel) {
+  button.classList.add('busy');
+  const r = await api('PUT', '/api/settings/' + encodeURIComponent(name), Object.assign({ channel: 0, output: 1 }, sel, { value }));
+  button.classList.remove('busy');
+  $('front-diff').replaceChildren();
+  $('front-verdict').textContent = r.ok ? '' : `${name}: ${r.body.error}`;
+  if (!followsChanges()) afterChange(name, name === 'output-format' ? 'output' : 'channel');
+}
+
+// Drawn once per set of menus and formats; each status then only moves
+// what is pressed, so an open menu stays open.
+function buildFront(inputs, layouts) {
+  $('front-channels').replaceChildren(...[0, 1].map((channel) => {
+    const buttons = inputs.map((port) => {
+      const b = element('button', { type: 'button', 'data-input': port, 'aria-pressed': 'false' },
+        [element('span', { class: 'port', text: port }), element('span', { class: 'signal' })]);
+      b.addEventListener('click', () => sendFront(b, 'input', port, { channel }));
+      return b;
+    });
+    return element('div', { class: 'front-channel', 'data-front-channel': String(channel) }, [
+      element('h3', { text: `Channel ${channel} (${channel === 0 ? 'CH1, main' : 'CH2, sub'}): input` }),
+      element('div', { class: 'front-buttons' }, buttons)]);
+  }));
+  $('front-layouts').replaceChildren(...layouts.map((name) => {
+    const b = element('button', { type: 'button', 'data-layout': name, 'aria-pressed': 'false' }, [layoutDiagram(name), element('span', { text: name })]);
+    if (name === 'pip-min-delay') b.title = 'picture in picture with the least delay; the board reports it as pip';
+    b.addEventListener('click', () => sendFront(b, 'layout', name, {}));
+    return b;
+  }));
+  $('front-formats').replaceChildren(...[1, 2].map((output) => {
+    const menu = element('select', { 'data-front-format': String(output), 'aria-label': `output ${output} format` },
+      [element('option', { value: '', disabled: '', 'data-timing': '' })]);
+    for (const f of state.formats) menu.append(element('option', { value: String(f.row), text: formatName(f.row, f.name) }));
+    menu.addEventListener('change', () => {
+      if (menu.value !== '') sendFront(menu, 'output-format', Number(menu.value), { output });
+    });
+    return element('label', {}, [`Output ${output} `, menu]);
+  }));
+}
+
+function showFront() {
+  const inputs = state.settings.get('input');
+  const layouts = state.settings.get('layout');
+  const s = state.status;
+  if (!s || !inputs || !layouts) return;
+  const key = JSON.stringify([inputs.items, layouts.items, state.formats]);
+  if (key !== state.frontFor) {
+    buildFront(inputs.items, layouts.items);
+    state.frontFor = key;
+    if (state.board === 'lost') lock(true);
+  }
+  for (const channel of [0, 1]) {
+    const own = s.channels.find((c) => c.channel === channel);
+    for (const b of document.querySelectorAll(`[data-front-channel="${channel}"] [data-input]`)) {
+      const sig = portSignal(s, channel, b.dataset.input);
+      b.setAttribute('aria-pressed', String(own?.input === b.dataset.input));
+      b.dataset.signal = sig.state;
+      b.lastChild.textContent = sig.text;
+    }
+  }
+  for (const b of document.querySelectorAll('[data-layout]')) b.setAttribute('aria-pressed', String(b.dataset.layout === s.layout));
+  for (const menu of document.querySelectorAll('[data-front-format]')) {
+    const o = s.outputs.find((x) => x.output === Number(menu.dataset.frontFormat));
+    const timing = menu.querySelector('[data-timing]');
+    // No row of the table in force: the output runs a timing of its own.
+    timing.textContent = o ? `timing ${o.hactive}x${o.vactive} (no format of the table)` : 'not reported';
+    menu.value = o && o['format-row'] !== null ? String(o['format-row']) : '';
+  }
+}
+
+function showTab(tab) {
+  for (const t of document.querySelectorAll('[role=tab]')) {
+    const on = t === tab;
+    t.setAttribute('aria-selected', String(on));
+    t.tabIndex = on ? 0 : -1;
+    $(t.getAttribute('aria-controls')).hidden = !on;
+  }
+}
+
+function followTabs() {
+  const tabs = [...document.querySelectorAll('[role=tab]')];
+  for (const t of tabs) {
+    t.addEventListener('click', () => showTab(t));
+    // Arrow keys move between the tabs, as in any tab list.
+    t.addEventListener('keydown', (e) => {
+      const step = e.key === 'ArrowRight' ? 1 : e.key === 'ArrowLeft' ? -1 : 0;
+      if (!step) return;
+      const next = tabs[(tabs.indexOf(t) + step + tabs.length) % tabs.length];
+      showTab(next);
+      next.focus();
+    });
+  }
+  showTab(tabs[0]);
 }
 
 // --- upload ------------------------------------------------------------------------
@@ -1096,6 +1269,7 @@ function takeToken() {
 
 async function start() {
   takeToken();
+  followTabs();
   $('channel-select').addEventListener('change', loadSettings);
   $('channel-select').addEventListener('change', loadSixAxis);
   buildColour();

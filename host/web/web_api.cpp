@@ -418,11 +418,13 @@ void WebApi::publish_everywhere() {
 
 ApiResponse WebApi::load_preset(const Preset& preset, bool force, const std::string& from) {
     const std::string firmware = board_->version();
-    if (!preset.firmware.empty() && preset.firmware != firmware && !force)
-        return json_response(409, error_json(from + " was saved from firmware " + preset.firmware +
-                                             ", the board runs " + firmware +
-                                             "; nothing was sent (?force=true loads it all the "
-                                             "same)"));
+    if (!preset.firmware.empty() && preset.firmware != firmware && !force) {
+        ordered_json j = error_json(from + " was saved from firmware " + preset.firmware +
+                                    ", the board runs " + firmware +
+                                    "; nothing was sent (?force=true loads it all the same)");
+        j["firmware"] = {{"preset", preset.firmware}, {"board", firmware}};
+        return json_response(409, j);
+    }
     std::vector<std::string> problems;
     const std::vector<PresetStep> steps = plan_load(*board_, preset, problems);
     if (!problems.empty()) {

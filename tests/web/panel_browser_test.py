@@ -18,17 +18,22 @@ The cases, in order (each leaves the board as the next expects it):
   read-back and pictures (output 2's in the dual layout), without a reload;
 - a mode table upload: 100 % and the verdict; the same file as a program:
   refused, with the board's lines; a refused value's error;
-- presets: the board saved under a name is listed and loaded back; a file's
-  differences are shown first and loaded on confirmation;
+- presets: the board saved under a name is listed and loaded back; the
+  board's preset downloads as a file; a file's differences are shown first
+  and loaded on confirmation; a file of another firmware is loaded only
+  when asked again;
 - a setting's and its group's reset read back the defaults;
 - the filter box shows only the settings whose name or help holds its words;
+- the front view: each channel's inputs as buttons with the board's signal
+  and format, the layouts with their diagrams, the output formats by name
+  and the named presets, each sending what it shows;
 - a six-axis slider sends the channel's set; the other channel shows the
   neutral set, never sent;
 - a new tab shows no earlier upload's verdict; a tab hidden by it gives its
   stream up and catches up when shown;
-- a table of viewports (360 to 2560 px): no horizontal scrolling, no read-back
-  over its control, every control shown, every group reachable, pictures in
-  their own shape;
+- a table of viewports (360 to 2560 px), in both views: no horizontal
+  scrolling, no read-back over its control, every control shown, every group
+  reachable, pictures in their own shape;
 - a killed board shown as lost, also by a page opened then, and a reconnect
   reading everything again;
 - a restarted server: the page reads everything again from the new board.
@@ -163,7 +168,8 @@ const width = window.innerWidth;
 const page = document.documentElement.scrollWidth;
 if (page > width) faults.push(`the page is ${page} px wide in ${width} px`);
 const over = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-for (const row of document.querySelectorAll('#settings .row')) {
+const settingsShown = !document.getElementById('settings-section').hidden;
+for (const row of settingsShown ? document.querySelectorAll('#settings .row') : []) {
   const name = row.dataset.row;
   const value = row.querySelector('output').getBoundingClientRect();
   if (value.width === 0 || value.left < 0 || value.right > width) faults.push(`${name}: its read-back is outside the viewport`);
@@ -173,6 +179,14 @@ for (const row of document.querySelectorAll('#settings .row')) {
     if (r.width === 0 || r.height === 0) faults.push(`${what} is not shown`);
     else if (r.left < 0 || r.right > width) faults.push(`${what} reaches ${Math.round(r.left)}..${Math.round(r.right)} px`);
     if (over(value, r)) faults.push(`${what} lies under its read-back`);
+  }
+}
+if (!document.getElementById('front-section').hidden) {
+  for (const c of document.querySelectorAll('#front-section button, #front-section select')) {
+    const r = c.getBoundingClientRect();
+    const what = `front view: ${c.dataset.input || c.dataset.layout || c.dataset.recall || c.getAttribute('aria-label')}`;
+    if (r.width === 0 || r.height === 0) faults.push(`${what} is not shown`);
+    else if (r.left < 0 || r.right > width) faults.push(`${what} reaches ${Math.round(r.left)}..${Math.round(r.right)} px`);
   }
 }
 for (const card of document.querySelectorAll('.card')) {
@@ -242,7 +256,14 @@ class Panel:
         self.driver.get(self.url)
         return self.until(lambda: self.attribute("body", "data-ready"), "the page is never filled")
 
+    def view(self, tab):
+        """The front view ('front') or the whole settings list ('settings')."""
+        if self.attribute(f"#tab-{tab}", "aria-selected") != "true":
+            self.find(f"#tab-{tab}").click()
+        self.until(lambda: self.find(f"#{tab}-section").is_displayed(), f"the {tab} view is not shown")
+
     def choose(self, channel, output=1):
+        self.view("settings")
         Select(self.find("#channel-select")).select_by_value(str(channel))
         Select(self.find("#output-select")).select_by_value(str(output))
         self.until(lambda: self.attribute("body", "data-settings-for") == f"{channel}/{output}",
@@ -443,8 +464,48 @@ def check_presets(p):
         p.wait_text('[data-value="brightness-r"]', lambda t: t == "-10", "brightness-r after the file's load")
         p.wait_text("#preset-verdict", lambda t: "loaded" in t, "the file's load")
         print("preset file: " + p.text_of("#preset-verdict"))
+
+        # Another firmware's preset: nothing is sent until the operator asks again.
+        preset["firmware"] = "0.1"
+        with open(path, "w") as f:
+            json.dump(preset, f)
+        p.type_into("brightness-r", "7")
+        p.wait_text('[data-value="brightness-r"]', lambda t: t == "7", "brightness-r before the other firmware's file")
+        p.find("#preset-file").send_keys(path)
+        p.find("#preset-check").click()
+        p.until(lambda: p.find("#preset-apply").is_displayed(), "the other firmware's file is not offered")
+        p.find("#preset-apply").click()
+        p.wait_text("#preset-verdict", lambda t: "firmware 0.1" in t, "the other firmware's refusal")
+        assert p.api.value("brightness-r", 1) == 7, "a preset of another firmware was sent unasked"
+        p.find("#preset-verdict [data-force]").click()
+        p.wait_text("#preset-verdict", lambda t: "loaded" in t, "the other firmware's file loaded all the same")
+        p.wait_text('[data-value="brightness-r"]', lambda t: t == "-10", "brightness-r after loading it all the same")
+        print("other firmware: refused first, loaded when asked again")
     finally:
         os.remove(path)
+    check_preset_download(p)
+
+
+def check_preset_download(p):
+    """The board's preset saved by the page is the board's preset."""
+    folder = tempfile.mkdtemp(prefix="c812-download-")
+    try:
+        p.driver.execute_cdp_cmd("Page.setDownloadBehavior", {"behavior": "allow", "downloadPath": folder})
+        p.find("#preset-download").click()
+        path = os.path.join(folder, "c812-preset.json")
+
+        def saved():
+            try:
+                with open(path) as f:
+                    return json.load(f)
+            except (OSError, ValueError):
+                return None
+        preset = p.until(saved, "the board's preset is never downloaded")
+        assert preset["format"] == "c812-preset", preset.get("format")
+        assert preset["channels"]["1"]["brightness-r"] == -10, preset["channels"]["1"]
+        print(f"download: c812-preset.json, {sum(len(v) for v in preset['channels'].values())} channel settings")
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def check_resets(p):
@@ -481,6 +542,73 @@ def check_filter(p):
     box.send_keys(" ", Keys.BACKSPACE)
     p.until(lambda: p.find('[data-row="hue"]').is_displayed(), "hue stays hidden after the filter is cleared")
     print("filter: 'red bright' leaves brightness-r, an empty filter every setting")
+
+
+def check_front_view(p):
+    """The front view shows what the board's status says and sends what is pressed."""
+    p.view("front")
+    layout = p.api.call("GET", "/api/status")[1]["layout"]
+    # A named preset is recalled with one press.
+    p.api.call("PUT", "/api/settings/brightness-r", {"value": 3, "channel": 1})
+    p.find('[data-recall="bench-a"]').click()
+    p.wait_text("#front-verdict", lambda t: t.startswith("bench-a: ") and "loaded" in t, "the recalled preset")
+    assert p.api.value("brightness-r", 1) == -10, "the recalled preset did not reach the board"
+
+    def pressed(css):
+        return [b.get_attribute("data-input") or b.get_attribute("data-layout")
+                for b in p.driver.find_elements(By.CSS_SELECTOR, css) if b.get_attribute("aria-pressed") == "true"]
+
+    def shows_status():
+        status = p.api.call("GET", "/api/status")[1]
+        for c in status["channels"]:
+            buttons = f'[data-front-channel="{c["channel"]}"] [data-input]'
+            if pressed(buttons) != [c["input"]]:
+                return False
+            signal = p.text_of(f'[data-front-channel="{c["channel"]}"] [data-input="{c["input"]}"] .signal')
+            if signal != (c["format"] if c["signal"] else "no signal"):
+                return False
+        return pressed("[data-layout]") == [status["layout"]]
+
+    p.until(shows_status, "the front view does not show the board's inputs and layout")
+    ports = [b.get_attribute("data-input") for b in
+             p.driver.find_elements(By.CSS_SELECTOR, '[data-front-channel="1"] [data-input]')]
+    assert ports == ["hdmi1", "hdmi2", "aux1", "aux2"], ports
+    p.find('[data-front-channel="1"] [data-input="hdmi1"]').click()
+    p.until(lambda: p.api.value("input", 1) == "hdmi1", "channel 1's input button did not reach the board")
+    p.until(shows_status, "the front view does not follow channel 1's input")
+    # hdmi1 is channel 0's input too: both channels' buttons show its format.
+    print("front inputs: channel 1 on hdmi1, shown as "
+          + p.text_of('[data-front-channel="1"] [data-input="hdmi1"]').replace("\n", " "))
+    p.find('[data-front-channel="1"] [data-input="hdmi2"]').click()
+    p.until(lambda: p.api.value("input", 1) == "hdmi2", "channel 1's input back on hdmi2")
+
+    for name, screens, windows in (("single", 1, 1), ("sbs", 1, 2), ("dual", 2, 2)):
+        drawn = p.driver.find_elements(By.CSS_SELECTOR, f'[data-layout="{name}"] svg g')
+        assert len(drawn) == screens, f"{name}: {len(drawn)} screens drawn"
+        shown = p.driver.find_elements(By.CSS_SELECTOR, f'[data-layout="{name}"] svg rect[class^="ch"]')
+        assert len(shown) == windows, f"{name}: {len(shown)} windows drawn"
+    p.find('[data-layout="sbs"]').click()
+    p.until(lambda: p.api.value("layout") == "sbs", "the sbs button did not reach the board")
+    p.until(shows_status, "the front view does not follow the layout")
+    p.wait_text('[data-status="layout"]', lambda t: t == "sbs", "the status card after the front's layout")
+    p.find(f'[data-layout="{layout}"]').click()
+    p.until(lambda: p.api.value("layout") == layout, f"the layout back at {layout}")
+
+    formats = p.api.call("GET", "/api/formats")[1]["formats"]
+    row = next(f["row"] for f in formats if f["name"] == "1280x720p60")
+    menu = Select(p.find('select[data-front-format="1"]'))
+    assert len(menu.options) == len(formats) + 1, f"{len(menu.options)} entries for {len(formats)} rows"
+    pictures = p.loaded(1)
+    menu.select_by_value(str(row))
+    p.until(lambda: p.api.call("GET", "/api/status")[1]["outputs"][0]["format-row"] == row,
+            "output 1's format menu did not reach the board")
+    p.until(lambda: Select(p.find('select[data-front-format="1"]')).first_selected_option.text == "1280x720p60",
+            "the front's format menu does not show the format in force")
+    p.until(lambda: p.loaded(1) > pictures and
+            p.driver.execute_script(PICTURE_DIGEST, "output-1").startswith("1280x720:"),
+            "output 1's picture does not follow the front's format")
+    print(f"front: bench-a recalled, layouts drawn and sent, output 1 at 1280x720p60 (row {row})")
+    p.choose(1, 1)
 
 
 def check_colour(p):
@@ -533,11 +661,14 @@ def set_viewport(p, width, height):
 
 
 def check_viewports(p):
-    for width in VIEWPORTS:
-        set_viewport(p, width, 900)
-        faults = p.driver.execute_script(LAYOUT_FAULTS)
-        assert not faults, f"at {width} px: " + "; ".join(faults[:12])
-        print(f"viewport {width} px: no horizontal scroll, no read-back over its control, all reachable")
+    for view in ("front", "settings"):
+        p.view(view)
+        for width in VIEWPORTS:
+            set_viewport(p, width, 900)
+            faults = p.driver.execute_script(LAYOUT_FAULTS)
+            assert not faults, f"{view} view at {width} px: " + "; ".join(faults[:12])
+        print(f"viewports {VIEWPORTS[0]}..{VIEWPORTS[-1]} px, {view} view: no horizontal scroll, "
+              "no read-back over its control, all reachable")
     # Help without a mouse: the keyboard opens a setting's help line.
     set_viewport(p, 390, 900)
     help_line = p.find('[data-help="brightness-r"]')
@@ -571,6 +702,8 @@ def check_lost_board(p, server):
     # A page opened meanwhile says so too, instead of reading for good.
     p.open()
     p.until(lambda: p.find("#board-lost").is_displayed(), "a page opened with the board lost does not say so")
+    p.wait_text("#front-channels", lambda t: "lost" in t, "the front view of a page opened with the board lost")
+    p.view("settings")
     p.wait_text("#settings", lambda t: "lost" in t, "the settings of a page opened with the board lost")
     p.find("#reconnect").click()
     p.wait_text("#connection", lambda t: t == "connected", "badge after reconnecting")
@@ -626,8 +759,10 @@ def main():
         check_resets(p)
         check_colour(p)
         check_filter(p)
+        check_front_view(p)
         check_hidden_tab(p)
         if args.screenshot:
+            p.view("front")
             driver.execute_script("window.scrollTo(0, 0)")
             height = driver.execute_script("return document.documentElement.scrollHeight")
             driver.set_window_size(1600, min(max(height, 900), 2400))

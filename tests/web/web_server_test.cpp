@@ -1007,6 +1007,7 @@ TEST_F(PresetPanel, APresetIsDiffedAndLoadedFromTheBodyAndByName) {
     EXPECT_EQ(refused->status, 409);
     EXPECT_NE(body_of(refused)["error"].get<std::string>().find("nothing was sent"),
               std::string::npos);
+    EXPECT_EQ(body_of(refused)["firmware"], json({{"preset", "0.1"}, {"board", preset["firmware"]}}));
     EXPECT_EQ(post("/api/preset/load?force=true", other)->status, 200);
     // A format the board's mode table lacks: nothing of the preset is sent.
     ASSERT_EQ(put(*c_, "brightness-r", {{"value", -10}, {"channel", 1}})->status, 200);
