@@ -895,7 +895,9 @@ async function loadPresetList() {
   $('preset-list').replaceChildren(...r.body.presets.map((name) => {
     const load = element('button', { type: 'button', 'data-preset': name, text: 'Load' });
     load.addEventListener('click', async () => presetVerdict(await loadNamedPreset(name)(false), name, loadNamedPreset(name)));
-    return element('li', {}, [name + ' ', load]);
+    const remove = element('button', { type: 'button', 'data-delete-preset': name, text: 'Delete' });
+    remove.addEventListener('click', () => deletePreset(name));
+    return element('li', {}, [name + ' ', load, ' ', remove]);
   }));
   // The front view recalls a named preset with one press.
   const where = [$('front-verdict'), $('front-diff')];
@@ -905,6 +907,13 @@ async function loadPresetList() {
     return recall;
   }));
   if (!r.body.presets.length) $('front-presets').replaceChildren(element('p', { class: 'hint', text: 'No named preset yet: the Presets card saves the board under a name.' }));
+}
+
+async function deletePreset(name) {
+  if (!window.confirm(`Delete the preset ${name}? Its file is removed from the server.`)) return;
+  const r = await api('DELETE', '/api/presets/' + encodeURIComponent(name));
+  $('preset-verdict').textContent = r.ok ? `${name} deleted` : `${name}: ${r.body.error}`;
+  await loadPresetList();
 }
 
 async function savePreset() {

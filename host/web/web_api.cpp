@@ -398,6 +398,7 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
     case Endpoint::SavePreset:
     case Endpoint::GetPreset:
     case Endpoint::LoadPreset:
+    case Endpoint::DeletePreset:
         return named_preset(r);
     case Endpoint::Reset:
         return reset(r);
@@ -419,9 +420,9 @@ void WebApi::publish_everywhere() {
 ApiResponse WebApi::load_preset(const Preset& preset, bool force, const std::string& from) {
     const std::string firmware = board_->version();
     if (!preset.firmware.empty() && preset.firmware != firmware && !force) {
-        ordered_json j = error_json(from + " was saved from firmware " + preset.firmware +
-                                    ", the board runs " + firmware +
-                                    "; nothing was sent (?force=true loads it all the same)");
+        ordered_json j =
+            error_json(from + " was saved from firmware " + preset.firmware + ", the board runs " +
+                       firmware + "; nothing was sent (?force=true loads it all the same)");
         j["firmware"] = {{"preset", preset.firmware}, {"board", firmware}};
         return json_response(409, j);
     }
@@ -546,6 +547,14 @@ ApiResponse WebApi::named_preset(const ApiRequest& r) {
         if (auto why = write_whole_file(file, document.dump(2) + "\n"))
             return json_response(500, error_json(*why));
         return json_response(200, {{"name", r.preset_name}, {"saved", document["saved"]}});
+    }
+    if (r.endpoint == Endpoint::DeletePreset) {
+        std::error_code ec;
+        if (!std::filesystem::remove(file, ec))
+            return ec ? json_response(
+                            500, error_json("cannot remove " + file.string() + ": " + ec.message()))
+                      : json_response(404, error_json("no preset named '" + r.preset_name + "'"));
+        return json_response(200, {{"name", r.preset_name}, {"deleted", true}});
     }
     std::ifstream in(file);
     if (!in)

@@ -138,10 +138,11 @@ std::optional<ApiResponse> RequestGuard::check(const RequestHead& head) const {
     if (!host_allowed(head))
         return refusal(403, "the Host header names another address than the panel's");
     const bool reads = head.method == "GET" || head.method == "HEAD";
-    if (!reads && head.method != "PUT" && head.method != "POST")
-        return refusal(405, head.method + " is not taken here", "GET, HEAD, PUT, POST");
+    const bool bodiless = reads || head.method == "DELETE";
+    if (!bodiless && head.method != "PUT" && head.method != "POST")
+        return refusal(405, head.method + " is not taken here", "GET, HEAD, PUT, POST, DELETE");
     const std::uint64_t length = head.content_length.value_or(0);
-    if (reads && (head.chunked || length != 0))
+    if (bodiless && (head.chunked || length != 0))
         return refusal(400, head.method + " takes no body");
     std::string_view target = head.target;
     std::string_view path = target.substr(0, target.find('?'));

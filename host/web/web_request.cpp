@@ -288,6 +288,7 @@ constexpr Route kRoutes[] = {
     {"presets", 2, "GET", Endpoint::GetPreset},
     {"presets", 2, "PUT", Endpoint::SavePreset},
     {"presets", 3, "POST", Endpoint::LoadPreset},
+    {"presets", 2, "DELETE", Endpoint::DeletePreset},
     {"reset", 1, "POST", Endpoint::Reset},
     {"settings", 3, "POST", Endpoint::Reset},
     {"six-axis", 1, "GET", Endpoint::GetSixAxis},
@@ -414,11 +415,14 @@ std::variant<ApiRequest, ApiError> change_request(const Target& t, Endpoint endp
         }
         return r;
     }
-    if (endpoint == Endpoint::SavePreset || endpoint == Endpoint::LoadPreset) {
+    if (endpoint == Endpoint::SavePreset || endpoint == Endpoint::LoadPreset ||
+        endpoint == Endpoint::DeletePreset) {
         if (endpoint == Endpoint::LoadPreset && t.segments[2] != "load")
             return error(404, "no such endpoint (presets/NAME/load)");
         if (auto e = preset_name(name, r))
             return *e;
+        if (endpoint == Endpoint::DeletePreset)
+            return r;
         auto j = json_body(body, {}, r.selection);
         if (auto* e = std::get_if<ApiError>(&j))
             return *e;

@@ -23,29 +23,30 @@
 namespace c812::host {
 
 enum class Endpoint : std::uint8_t {
-    Status,     // GET /api/status
-    Settings,   // GET /api/settings
-    GetSetting, // GET /api/settings/NAME
-    PutSetting, // PUT /api/settings/NAME
-    Actions,    // GET /api/actions
-    Action,     // POST /api/actions/NAME
-    Formats,    // GET /api/formats
-    Registers,  // GET /api/registers/BANK
-    I2c,        // GET /api/i2c/DEVICE
-    Upload,     // POST /api/upload/KIND
-    Events,     // GET /api/events
-    Snapshot,   // GET /api/snapshot/1.png, 2.png
-    Reconnect,  // POST /api/board/reconnect
-    Preset,     // GET /api/preset
-    PresetDiff, // POST /api/preset/diff
-    PresetLoad, // POST /api/preset/load
-    Presets,    // GET /api/presets
-    SavePreset, // PUT /api/presets/NAME
-    GetPreset,  // GET /api/presets/NAME
-    LoadPreset, // POST /api/presets/NAME/load
-    Reset,      // POST /api/reset, POST /api/settings/NAME/reset
-    GetSixAxis, // GET /api/six-axis
-    PutSixAxis, // PUT /api/six-axis
+    Status,       // GET /api/status
+    Settings,     // GET /api/settings
+    GetSetting,   // GET /api/settings/NAME
+    PutSetting,   // PUT /api/settings/NAME
+    Actions,      // GET /api/actions
+    Action,       // POST /api/actions/NAME
+    Formats,      // GET /api/formats
+    Registers,    // GET /api/registers/BANK
+    I2c,          // GET /api/i2c/DEVICE
+    Upload,       // POST /api/upload/KIND
+    Events,       // GET /api/events
+    Snapshot,     // GET /api/snapshot/1.png, 2.png
+    Reconnect,    // POST /api/board/reconnect
+    Preset,       // GET /api/preset
+    PresetDiff,   // POST /api/preset/diff
+    PresetLoad,   // POST /api/preset/load
+    Presets,      // GET /api/presets
+    SavePreset,   // PUT /api/presets/NAME
+    GetPreset,    // GET /api/presets/NAME
+    LoadPreset,   // POST /api/presets/NAME/load
+    DeletePreset, // DELETE /api/presets/NAME
+    Reset,        // POST /api/reset, POST /api/settings/NAME/reset
+    GetSixAxis,   // GET /api/six-axis
+    PutSixAxis,   // PUT /api/six-axis
 };
 
 struct ApiRequest {

@@ -18,7 +18,8 @@ The cases, in order (each leaves the board as the next expects it):
   read-back and pictures (output 2's in the dual layout), without a reload;
 - a mode table upload: 100 % and the verdict; the same file as a program:
   refused, with the board's lines; a refused value's error;
-- presets: the board saved under a name is listed and loaded back; the
+- presets: the board saved under a name is listed and loaded back, and one
+  deleted after a confirmation; the
   board's preset downloads as a file; a file's differences are shown first
   and loaded on confirmation; a file of another firmware is loaded only
   when asked again;
@@ -58,6 +59,7 @@ try:
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
+    from selenium.webdriver.support import expected_conditions
     from selenium.webdriver.support.ui import Select, WebDriverWait
 except ImportError:
     print("panel browser test: needs python3-selenium (scripts/setup.sh installs it)")
@@ -446,6 +448,16 @@ def check_presets(p):
     p.wait_text("#preset-verdict", lambda t: t.startswith("bench-a: ") and "loaded" in t, "the named preset's load")
     p.wait_text('[data-value="brightness-r"]', lambda t: t == "-10", "brightness-r after the named preset's load")
     print("named preset: " + p.text_of("#preset-verdict"))
+    # One saved by mistake is deleted, once the operator confirms it.
+    name.clear()
+    name.send_keys("bench-b")
+    p.find("#preset-save").click()
+    p.wait_text("#preset-list", lambda t: "bench-b" in t, "the second preset in the list")
+    p.find('[data-delete-preset="bench-b"]').click()
+    p.until(lambda: expected_conditions.alert_is_present()(p.driver), "no confirmation before a preset is deleted").accept()
+    p.wait_text("#preset-verdict", lambda t: t == "bench-b deleted", "the deleted preset's verdict")
+    p.wait_text("#preset-list", lambda t: "bench-b" not in t and "bench-a" in t, "the list after the delete")
+    assert p.api.call("GET", "/api/presets")[1]["presets"] == ["bench-a"], "bench-b is still kept"
 
     status, preset = p.api.call("GET", "/api/preset")
     assert status == 200, f"GET /api/preset: {status} {preset}"

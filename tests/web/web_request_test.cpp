@@ -155,7 +155,7 @@ TEST(WebRequest, APresetsNameIsCheckedStrictly) {
         {"", false},
     };
     for (const Case& c : cases) {
-        for (const char* method : {"GET", "PUT"}) {
+        for (const char* method : {"GET", "PUT", "DELETE"}) {
             SCOPED_TRACE(std::string(method) + " " + c.name);
             auto parsed = parse_request(method, std::string("/api/presets/") + c.name, "");
             if (!c.taken) {

@@ -524,7 +524,8 @@ TEST_F(WebServerTest, MethodsLengthsAndBodiesAreCheckedBeforeTheBodyIsRead) {
     };
     const Case cases[] = {
         // A method nobody takes, with a body announced but never sent.
-        {"DELETE /api/settings/hue HTTP/1.1\r\n" + head + "Content-Length: 1000\r\n\r\n", 405},
+        {"PATCH /api/settings/hue HTTP/1.1\r\n" + head + "Content-Length: 1000\r\n\r\n", 405},
+        {"DELETE /api/presets/a HTTP/1.1\r\n" + head + "Content-Length: 1000\r\n\r\n", 400},
         {"PATCH /api/settings/hue HTTP/1.1\r\n" + head + json + "\r\n", 405},
         {"PUT /api/actions/auto-adjust HTTP/1.1\r\n" + head + json + "Content-Length: 1000\r\n\r\n",
          405},
@@ -553,7 +554,7 @@ TEST_F(WebServerTest, MethodsLengthsAndBodiesAreCheckedBeforeTheBodyIsRead) {
     httplib::Client c = panel_->client();
     auto del = c.Delete("/api/settings/hue");
     EXPECT_EQ(del->status, 405);
-    EXPECT_EQ(del->get_header_value("Allow"), "GET, HEAD, PUT, POST");
+    EXPECT_EQ(del->get_header_value("Allow"), "GET, HEAD, PUT");
     EXPECT_EQ(body_of(c.Get("/api/upload/gpio"))["error"], "GET is not taken here (only POST)");
 }
 
@@ -657,7 +658,8 @@ TEST_F(WebServerTest, HeadsThatCouldMeanTwoThingsAreRefused) {
         {"GET /api/status HTTP/1.1\r\n" + host + "X-Long: " + std::string(17 * 1024, 'a') +
              "\r\n\r\n",
          431, "16384 bytes"},
-        {"BREW /api/status HTTP/1.1\r\n" + host + "\r\n", 405, "Allow: GET, HEAD, PUT, POST\r\n"},
+        {"BREW /api/status HTTP/1.1\r\n" + host + "\r\n", 405,
+         "Allow: GET, HEAD, PUT, POST, DELETE\r\n"},
         {"POST /api/status HTTP/1.1\r\n" + host +
              "Content-Type: application/json\r\nContent-Length: 0\r\n\r\n",
          405, "Allow: GET, HEAD\r\n"},
@@ -1007,7 +1009,8 @@ TEST_F(PresetPanel, APresetIsDiffedAndLoadedFromTheBodyAndByName) {
     EXPECT_EQ(refused->status, 409);
     EXPECT_NE(body_of(refused)["error"].get<std::string>().find("nothing was sent"),
               std::string::npos);
-    EXPECT_EQ(body_of(refused)["firmware"], json({{"preset", "0.1"}, {"board", preset["firmware"]}}));
+    EXPECT_EQ(body_of(refused)["firmware"],
+              json({{"preset", "0.1"}, {"board", preset["firmware"]}}));
     EXPECT_EQ(post("/api/preset/load?force=true", other)->status, 200);
     // A format the board's mode table lacks: nothing of the preset is sent.
     ASSERT_EQ(put(*c_, "brightness-r", {{"value", -10}, {"channel", 1}})->status, 200);
@@ -1032,6 +1035,14 @@ TEST_F(PresetPanel, APresetIsDiffedAndLoadedFromTheBodyAndByName) {
     EXPECT_EQ(c_->Get("/api/presets/studio-b")->status, 404);
     EXPECT_EQ(post("/api/presets/studio-b/load", json::object())->status, 404);
     EXPECT_EQ(c_->Get("/api/presets/..%2fpresets%2fstudio-a")->status, 400);
+
+    // A named preset deleted is gone from the list and the directory.
+    EXPECT_EQ(c_->Delete("/api/presets/..%2fstudio-a")->status, 400);
+    auto gone = c_->Delete("/api/presets/studio-a");
+    ASSERT_EQ(gone->status, 200) << gone->body;
+    EXPECT_FALSE(std::filesystem::exists(data_ / "c812ctl" / "presets" / "studio-a.json"));
+    EXPECT_EQ(body_of(c_->Get("/api/presets"))["presets"], json::array());
+    EXPECT_EQ(c_->Delete("/api/presets/studio-a")->status, 404);
 }
 
 TEST_F(PresetPanel, ResetsAnswerTheDefaultsAsReadBack) {
