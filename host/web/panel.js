@@ -806,6 +806,7 @@ async function sendSixAxis() {
   $('colour-verdict').textContent = r.ok ? `sent to channel ${r.body.channel}` : 'six-axis: ' + r.body.error;
   if (r.ok) showSixAxis(r.body);
   else await loadSixAxis();
+  if (r.ok && !followsChanges()) schedulePictures();
 }
 
 // --- presets -----------------------------------------------------------------------
@@ -1175,7 +1176,10 @@ function handleEvent(block) {
   else if (type === 'progress') showProgress(e);
   else if (type === 'verdict') showVerdict(e);
   else if (type === 'changed') applyChange(e);
-  else if (type === 'six-axis') showSixAxis(e);
+  else if (type === 'six-axis') {
+    showSixAxis(e);
+    schedulePictures();
+  }
   else if (type === 'board') {
     if (e.state === 'lost') boardLost(e.reason);
     else boardAnswers();

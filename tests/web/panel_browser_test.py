@@ -28,8 +28,8 @@ The cases, in order (each leaves the board as the next expects it):
 - the front view: each channel's inputs as buttons with the board's signal
   and format, the layouts with their diagrams, the output formats by name
   and the named presets, each sending what it shows;
-- a six-axis slider sends the channel's set; the other channel shows the
-  neutral set, never sent;
+- a six-axis slider sends the channel's set and the channel's picture
+  changes; the other channel shows the neutral set, never sent;
 - a new tab shows no earlier upload's verdict; a tab hidden by it gives its
   stream up and catches up when shown;
 - a table of viewports (360 to 2560 px), in both views: no horizontal
@@ -626,8 +626,13 @@ def check_front_view(p):
 def check_colour(p):
     p.choose(1, 1)
     p.wait_text("#colour-channel", lambda t: t == "channel 1", "the colour card's channel")
+    # Channel 1 is output 2's picture in the dual layout.
+    assert p.api.value("layout") == "dual", p.api.value("layout")
+    before = p.driver.execute_script(PICTURE_DIGEST, "output-2")
     p.driver.execute_script(SLIDE, "six-red-gain", "150")
     p.wait_text("#colour-verdict", lambda t: t == "sent to channel 1", "the six-axis set's answer")
+    p.until(lambda: p.driver.execute_script(PICTURE_DIGEST, "output-2") not in ("", before),
+            "output 2's picture did not change with channel 1's red gain")
     p.wait_text("#colour-note", lambda t: "last set this server sent" in t, "the six-axis note")
     status, answer = p.api.call("GET", "/api/six-axis?channel=1")
     assert status == 200 and answer["set"]["red"]["gain"] == 150, f"six-axis of channel 1: {answer}"
