@@ -2,13 +2,16 @@
 // benchmark: C812A --sim (the built one) on a pseudo-terminal, the host
 // library on it, and c812ctl serve's server on a free port of host,
 // serving in a thread of its own until the object goes. A reconnect
-// starts a new simulated board, as c812ctl serve does.
+// starts a new simulated board, as c812ctl serve does. A relay, when
+// given, stands between the board and the host library (a board that
+// misbehaves).
 #pragma once
 
 #include "board_control.h"
 #include "transport.h"
 #include "web_server.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,7 +20,9 @@ namespace c812::test {
 
 class SimPanel {
   public:
-    SimPanel(const std::string& board_program, const std::string& host = "127.0.0.1");
+    using Relay = std::function<std::unique_ptr<host::Transport>(host::Transport& board)>;
+    SimPanel(const std::string& board_program, const std::string& host = "127.0.0.1",
+             Relay relay = {});
     ~SimPanel();
     SimPanel(const SimPanel&) = delete;
     SimPanel& operator=(const SimPanel&) = delete;
@@ -36,7 +41,9 @@ class SimPanel {
     host::PanelBoard open();
 
     std::string program_;
+    Relay relay_;
     std::unique_ptr<host::SimulatedBoard> board_;
+    std::unique_ptr<host::Transport> relayed_;
     std::unique_ptr<host::BoardLink> link_;
     std::unique_ptr<host::BoardControl> control_;
     std::unique_ptr<host::WebServer> server_;
