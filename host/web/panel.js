@@ -984,7 +984,9 @@ async function sendFront(button, name, value, sel) {
   button.classList.remove('busy');
   $('front-diff').replaceChildren();
   $('front-verdict').textContent = r.ok ? '' : `${name}: ${r.body.error}`;
-  if (!followsChanges()) afterChange(name, name === 'output-format' ? 'output' : 'channel');
+  // A refused choice gives way to what the board holds.
+  if (!r.ok) showFront();
+  else if (!followsChanges()) afterChange(name, name === 'output-format' ? 'output' : 'channel');
 }
 
 // Drawn once per set of menus and formats; each status then only moves
@@ -1044,7 +1046,10 @@ function showFront() {
     const timing = menu.querySelector('[data-timing]');
     // No row of the table in force: the output runs a timing of its own.
     timing.textContent = o ? `timing ${o.hactive}x${o.vactive} (no format of the table)` : 'not reported';
-    menu.value = o && o['format-row'] !== null ? String(o['format-row']) : '';
+    const want = o && o['format-row'] !== null ? String(o['format-row']) : '';
+    // A row the page's copy of the table lacks is still the board's.
+    if (want && ![...menu.options].some((x) => x.value === want)) menu.append(element('option', { value: want, text: formatName(o['format-row'], o.format) }));
+    menu.value = want;
   }
 }
 
