@@ -6,6 +6,7 @@
 #include "e2e/picture_reading.h"
 #include "e2e/program_runner.h"
 #include "support/debian_package.h"
+#include "support/kept_reply.h"
 #include "support/scratch_dir.h"
 
 #include <gtest/gtest.h>
@@ -1163,6 +1164,39 @@ TEST(HostToolPresets, AFileThatCannotBeLoadedIsRefusedBeforeTheBoardStarts) {
     r = run_tool({"--sim", "load", "--force", other, "get", "brightness-r"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("brightness-r: 5\n"), std::string::npos) << r.out;
+}
+
+// The tool on a pseudo-terminal whose far end relays to a simulated board
+// that keeps a brightness-r of its own.
+PtyBoard::Serve relayed_to(host::Transport& board) {
+    return [&board](int line, const std::atomic<bool>& stop) {
+        while (!stop) {
+            pollfd p{line, POLLIN, 0};
+            char buffer[4096];
+            ssize_t n = poll(&p, 1, 5) > 0 ? read(line, buffer, sizeof buffer) : 0;
+            if (n > 0)
+                board.write(std::string_view(buffer, static_cast<std::size_t>(n)));
+            const std::string answer = board.read(5ms);
+            if (!answer.empty() && write(line, answer.data(), answer.size()) < 0)
+                return;
+        }
+    };
+}
+
+TEST(HostToolPresets, ASettingTheBoardKeepsOtherwiseIsNamedWithExit3) {
+    ScratchDir d;
+    const std::string file = (d.path() / "p.json").string();
+    std::ofstream(file) << R"({"format": "c812-preset", "version": 1,
+                               "channels": {"1": {"brightness-r": -10, "contrast-r": 120}}})";
+    host::SimulatedBoard sim({C812A_BINARY, {}, {}, {}});
+    test::KeepsItsOwnBrightness kept(sim);
+    PtyBoard board(relayed_to(kept));
+    ToolRun r = run_tool({"--port", board.path(), "load", file});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("the board kept 1 settings otherwise:\n"
+                         "  channel 1 brightness-r: preset -10, board 5"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST(HostToolPresets, ResetAllPutsEveryWritableSettingBackToItsDefault) {

@@ -2,6 +2,7 @@
 // endpoint, the board's read-back, several clients at once, and the guards
 // (Host, origin, body type and size, the token away from loopback).
 #include "sim_panel.h"
+#include "support/kept_reply.h"
 #include "web_request.h"
 
 #include <httplib.h>
@@ -13,7 +14,6 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -1086,45 +1086,10 @@ TEST_F(PresetPanel, TheServerKeepsTheSixAxisSetItSentForTheBoardKeepsNone) {
     EXPECT_EQ(body_of(c_->Get("/api/preset"))["six-axis"]["1"]["red"]["gain"], 150);
 }
 
-// A board that keeps a brightness-r of its own: whatever it is sent, its
-// reply to a brightness-r query (group 0x80, function 41) reads 5. Each
-// query (an odd function) is answered by one data reply, in order.
-class KeepsItsOwnBrightness : public Transport {
-  public:
-    explicit KeepsItsOwnBrightness(Transport& board) : board_(board) {}
-    void write(std::string_view bytes) override {
-        for (std::size_t at = 0; (at = bytes.find(":TOVC0200", at)) != bytes.npos; ++at) {
-            const std::string_view frame = bytes.substr(at, 17);
-            if (frame.size() == 17 && std::stoi(std::string(frame.substr(15)), nullptr, 16) % 2)
-                asked_.push_back(frame == ":TOVC020000008029");
-        }
-        board_.write(bytes);
-    }
-    std::string read(std::chrono::milliseconds timeout) override {
-        pending_ += board_.read(timeout);
-        std::string lines;
-        for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
-            std::string line = pending_.substr(0, end + 1);
-            pending_.erase(0, end + 1);
-            if (line.rfind(":FRVC0601", 0) == 0 && !asked_.empty()) {
-                if (asked_.front())
-                    line.replace(9, 6, "050000");
-                asked_.pop_front();
-            }
-            lines += line;
-        }
-        return lines;
-    }
-
-  private:
-    Transport& board_;
-    std::deque<bool> asked_; // per query not yet answered: is it brightness-r's
-    std::string pending_;
-};
-
 TEST(PresetPanelKeptOtherwise, ASettingTheBoardKeepsOtherwiseMakesTheLoadAConflictNamingIt) {
-    Panel panel("127.0.0.1",
-                [](Transport& board) { return std::make_unique<KeepsItsOwnBrightness>(board); });
+    Panel panel("127.0.0.1", [](Transport& board) {
+        return std::make_unique<test::KeepsItsOwnBrightness>(board);
+    });
     httplib::Client c = panel.client();
     const json preset = json::parse(R"({"format": "c812-preset", "version": 1,
         "channels": {"1": {"brightness-r": -10, "contrast-r": 120}}})");
