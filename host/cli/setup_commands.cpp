@@ -63,12 +63,9 @@ Preset read_preset_file(const std::string& path) {
         throw Refused(path + " is not a JSON document");
     std::vector<std::string> problems;
     std::optional<Preset> preset = parse_preset(document, problems);
-    if (!preset) {
-        std::string text = path + " is no preset this tool can load; nothing was sent:";
-        for (const std::string& p : problems)
-            text += "\n  " + p;
-        throw Refused(text);
-    }
+    if (!preset)
+        throw Refused(
+            problems_text(path + " is no preset this tool can load; nothing was sent:", problems));
     return *preset;
 }
 
@@ -127,18 +124,15 @@ void add_load(Tool& t) {
         return Step([&t, path, preset, dry_run, force](Connection& c) {
             BoardControl& board = c.board();
             const std::string firmware = board.version();
-            if (!preset->firmware.empty() && preset->firmware != firmware && !force)
+            if (from_other_firmware(*preset, firmware) && !force)
                 throw Refused(path + " was saved from firmware " + preset->firmware +
                               ", the board runs " + firmware +
                               "; nothing was sent (--force loads it all the same)");
             std::vector<std::string> problems;
             const std::vector<PresetStep> steps = plan_load(board, *preset, problems);
-            if (!problems.empty()) {
-                std::string text = path + " cannot be loaded on this board; nothing was sent:";
-                for (const std::string& p : problems)
-                    text += "\n  " + p;
-                throw Refused(text);
-            }
+            if (!problems.empty())
+                throw Refused(problems_text(
+                    path + " cannot be loaded on this board; nothing was sent:", problems));
             ordered_json sent = ordered_json::array();
             for (const PresetStep& s : steps) {
                 ordered_json step = {{"step", s.what}};

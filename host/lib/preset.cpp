@@ -186,6 +186,16 @@ bool kept_in_presets(const Setting& s) {
     return s.settable() && s.readable() && !s.read_clears;
 }
 
+std::string problems_text(std::string heading, const std::vector<std::string>& problems) {
+    for (const std::string& p : problems)
+        heading += "\n  " + p;
+    return heading;
+}
+
+bool from_other_firmware(const Preset& preset, const std::string& board_firmware) {
+    return !preset.firmware.empty() && preset.firmware != board_firmware;
+}
+
 std::string place_name(const PresetPlace& place) {
     switch (place.scope) {
     case Scope::Channel:

@@ -62,6 +62,11 @@ nlohmann::ordered_json preset_json(BoardControl& board, const Preset& preset);
 // the wrong kind, a newer version); the preset when there is none.
 std::optional<Preset> parse_preset(const nlohmann::json& document,
                                    std::vector<std::string>& problems);
+// The heading and then each problem on an indented line of its own: how the
+// tool and the panel say why nothing was sent.
+std::string problems_text(std::string heading, const std::vector<std::string>& problems);
+// Saved from another firmware than the board runs: loaded only when forced.
+bool from_other_firmware(const Preset& preset, const std::string& board_firmware);
 
 // One step of a load: the lines it sends and what it does, for --dry-run.
 struct PresetStep {

@@ -419,7 +419,7 @@ void WebApi::publish_everywhere() {
 
 ApiResponse WebApi::load_preset(const Preset& preset, bool force, const std::string& from) {
     const std::string firmware = board_->version();
-    if (!preset.firmware.empty() && preset.firmware != firmware && !force) {
+    if (from_other_firmware(preset, firmware) && !force) {
         ordered_json j =
             error_json(from + " was saved from firmware " + preset.firmware + ", the board runs " +
                        firmware + "; nothing was sent (?force=true loads it all the same)");
@@ -428,12 +428,10 @@ ApiResponse WebApi::load_preset(const Preset& preset, bool force, const std::str
     }
     std::vector<std::string> problems;
     const std::vector<PresetStep> steps = plan_load(*board_, preset, problems);
-    if (!problems.empty()) {
-        std::string text = from + " cannot be loaded on this board; nothing was sent:";
-        for (const std::string& p : problems)
-            text += "\n  " + p;
-        return json_response(400, error_json(text));
-    }
+    if (!problems.empty())
+        return json_response(
+            400, error_json(problems_text(
+                     from + " cannot be loaded on this board; nothing was sent:", problems)));
     try {
         for (const PresetStep& step : steps)
             apply_step(*board_, step);
@@ -565,12 +563,10 @@ ApiResponse WebApi::named_preset(const ApiRequest& r) {
     std::vector<std::string> problems;
     const std::optional<Preset> preset =
         document.is_discarded() ? std::nullopt : parse_preset(document, problems);
-    if (!preset) {
-        std::string text = "the preset '" + r.preset_name + "' is no preset this panel can load";
-        for (const std::string& p : problems)
-            text += "\n  " + p;
-        return json_response(500, error_json(text));
-    }
+    if (!preset)
+        return json_response(500, error_json(problems_text("the preset '" + r.preset_name +
+                                                               "' is no preset this panel can load",
+                                                           problems)));
     return load_preset(*preset, r.force, "the preset '" + r.preset_name + "'");
 }
 

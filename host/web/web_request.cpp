@@ -407,12 +407,9 @@ std::variant<ApiRequest, ApiError> change_request(const Target& t, Endpoint endp
             return *e;
         std::vector<std::string> problems;
         r.preset = parse_preset(std::get<json>(j), problems);
-        if (!r.preset) {
-            std::string text = "no preset this panel can load; nothing was sent:";
-            for (const std::string& p : problems)
-                text += "\n  " + p;
-            return error(400, text);
-        }
+        if (!r.preset)
+            return error(
+                400, problems_text("no preset this panel can load; nothing was sent:", problems));
         return r;
     }
     if (endpoint == Endpoint::SavePreset || endpoint == Endpoint::LoadPreset ||
