@@ -658,6 +658,15 @@ class PtyBoard {
     std::thread thread_;
 };
 
+// What the tool sent the fake board within a short wait; empty when
+// nothing came.
+std::string received(int line) {
+    pollfd p{line, POLLIN, 0};
+    char buffer[4096];
+    const ssize_t n = poll(&p, 1, 20) > 0 ? read(line, buffer, sizeof buffer) : 0;
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
 // The reply a board gives to a mode table query (0x74/11) for row b4:
 // the row echoed, a zero field. Every fake board answers it, so that the
 // tool finds itself in step with it.
@@ -679,15 +688,11 @@ PtyBoard::Serve silent_after_blocks(int blocks, bool take_command = true) {
         std::size_t block_bytes = 0;
         int acked = 0;
         while (!stop) {
-            pollfd p{line, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0)
-                continue;
-            char buffer[4096];
-            ssize_t n = read(line, buffer, sizeof buffer);
-            if (n <= 0)
+            const std::string got = received(line);
+            if (got.empty())
                 continue;
             if (!in_upload) {
-                seen.append(buffer, static_cast<std::size_t>(n));
+                seen += got;
                 for (std::size_t end; !in_upload && (end = seen.find('\n')) != std::string::npos;) {
                     const std::string frame = seen.substr(0, end);
                     seen.erase(0, end + 1);
@@ -703,7 +708,7 @@ PtyBoard::Serve silent_after_blocks(int blocks, bool take_command = true) {
                     }
                 }
             } else {
-                block_bytes += static_cast<std::size_t>(n);
+                block_bytes += got.size();
             }
             while (in_upload && block_bytes >= 1024) {
                 block_bytes -= 1024;
@@ -718,10 +723,7 @@ PtyBoard::Serve silent_after_blocks(int blocks, bool take_command = true) {
 void chatter(int line, const std::atomic<bool>& stop) {
     const char text[] = "Set System Param\r\n";
     while (!stop) {
-        pollfd p{line, POLLIN, 0};
-        char buffer[4096];
-        if (poll(&p, 1, 20) > 0 && read(line, buffer, sizeof buffer) < 0)
-            break;
+        received(line);
         if (write(line, text, sizeof text - 1) < 0)
             break;
     }
@@ -752,14 +754,7 @@ TEST(HostToolDevice, ABoardThatOnlyChattersEndsWithNoReplyAtTheTimeout) {
 void garbled_lines(int line, const std::atomic<bool>& stop) {
     std::string seen;
     while (!stop) {
-        pollfd p{line, POLLIN, 0};
-        if (poll(&p, 1, 20) <= 0)
-            continue;
-        char buffer[4096];
-        ssize_t n = read(line, buffer, sizeof buffer);
-        if (n <= 0)
-            continue;
-        seen.append(buffer, static_cast<std::size_t>(n));
+        seen += received(line);
         for (std::size_t end; (end = seen.find('\n')) != std::string::npos;
              seen.erase(0, end + 1)) {
             const std::string frame = seen.substr(0, end);
@@ -1171,11 +1166,9 @@ TEST(HostToolPresets, AFileThatCannotBeLoadedIsRefusedBeforeTheBoardStarts) {
 PtyBoard::Serve relayed_to(host::Transport& board) {
     return [&board](int line, const std::atomic<bool>& stop) {
         while (!stop) {
-            pollfd p{line, POLLIN, 0};
-            char buffer[4096];
-            ssize_t n = poll(&p, 1, 5) > 0 ? read(line, buffer, sizeof buffer) : 0;
-            if (n > 0)
-                board.write(std::string_view(buffer, static_cast<std::size_t>(n)));
+            const std::string asked = received(line);
+            if (!asked.empty())
+                board.write(asked);
             const std::string answer = board.read(5ms);
             if (!answer.empty() && write(line, answer.data(), answer.size()) < 0)
                 return;
