@@ -10,9 +10,10 @@ include that breaks this and exits 1; exits 0 when there is none.
 
 usage: layer_check.py [ROOT]   (default: the repository this file lies in)
 """
-import pathlib
 import re
 import sys
+
+import source_check
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 FOLDER = re.compile(r"`src/([a-z_]+)/`")
@@ -85,13 +86,5 @@ def check(root):
     return problems
 
 
-def main():
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parents[2])
-    problems = check(root.resolve())
-    for p in problems:
-        print(p)
-    return 1 if problems else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(source_check.run(check))

@@ -11,6 +11,8 @@ import pathlib
 import re
 import sys
 
+import source_check
+
 MAP = pathlib.Path("src/core/chip_registers.h")
 DECLARATION = re.compile(
     r"constexpr\s+int\s+(k\w+)(?:\[\d*\])?\s*=\s*(\{[^;]*\}|0x[0-9A-Fa-f]{6}\b)[^;]*;")
@@ -42,13 +44,5 @@ def check(root):
     return problems
 
 
-def main():
-    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parents[2])
-    problems = check(root.resolve())
-    for p in problems:
-        print(p)
-    return 1 if problems else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(source_check.run(check))
