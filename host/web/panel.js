@@ -829,8 +829,8 @@ function presetVerdict(r, what, load, where) {
   }
 }
 
-function loadNamedPreset(name) {
-  return (force) => api('POST', `/api/presets/${encodeURIComponent(name)}/load${force ? '?force=true' : ''}`, {});
+function loadNamed(name, force) {
+  return api('POST', `/api/presets/${encodeURIComponent(name)}/load${force ? '?force=true' : ''}`, {});
 }
 
 async function downloadPreset() {
@@ -895,7 +895,7 @@ async function loadPresetList() {
   }
   $('preset-list').replaceChildren(...r.body.presets.map((name) => {
     const load = element('button', { type: 'button', 'data-preset': name, text: 'Load' });
-    load.addEventListener('click', async () => presetVerdict(await loadNamedPreset(name)(false), name, loadNamedPreset(name)));
+    load.addEventListener('click', async () => presetVerdict(await loadNamed(name, false), name, (force) => loadNamed(name, force)));
     const remove = element('button', { type: 'button', 'data-delete-preset': name, text: 'Delete' });
     remove.addEventListener('click', () => deletePreset(name));
     return element('li', {}, [name + ' ', load, ' ', remove]);
@@ -904,7 +904,7 @@ async function loadPresetList() {
   const where = [$('front-verdict'), $('front-diff')];
   $('front-presets').replaceChildren(...r.body.presets.map((name) => {
     const recall = element('button', { type: 'button', 'data-recall': name, text: name });
-    recall.addEventListener('click', async () => presetVerdict(await loadNamedPreset(name)(false), name, loadNamedPreset(name), where));
+    recall.addEventListener('click', async () => presetVerdict(await loadNamed(name, false), name, (force) => loadNamed(name, force), where));
     return recall;
   }));
   if (!r.body.presets.length) $('front-presets').replaceChildren(element('p', { class: 'hint', text: 'No named preset yet: the Presets card saves the board under a name.' }));
