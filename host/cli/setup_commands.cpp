@@ -69,17 +69,12 @@ Preset read_preset_file(const std::string& path) {
     return *preset;
 }
 
-ordered_json differences_json(const std::vector<PresetDifference>& found, bool print) {
-    ordered_json list = ordered_json::array();
-    for (const PresetDifference& d : found) {
-        list.push_back(difference_json(d));
-        if (print)
-            std::printf("%s %s: preset %s, board %s\n", place_name(d.place).c_str(),
-                        std::string(d.setting->name).c_str(),
-                        with_unit(*d.setting, d.in_preset).c_str(),
-                        with_unit(*d.setting, d.on_board).c_str());
-    }
-    return list;
+void print_differences(const std::vector<PresetDifference>& found) {
+    for (const PresetDifference& d : found)
+        std::printf("%s %s: preset %s, board %s\n", place_name(d.place).c_str(),
+                    std::string(d.setting->name).c_str(),
+                    with_unit(*d.setting, d.in_preset).c_str(),
+                    with_unit(*d.setting, d.on_board).c_str());
 }
 
 } // namespace
@@ -161,7 +156,7 @@ void add_load(Tool& t) {
             if (dry_run)
                 return result;
             const std::vector<PresetDifference> kept = differences(board, *preset);
-            result["kept-otherwise"] = differences_json(kept, false);
+            result["kept-otherwise"] = differences_json(kept);
             if (!kept.empty()) {
                 std::string text = path + " was sent; the board kept " +
                                    std::to_string(kept.size()) + " settings otherwise:";
@@ -188,10 +183,12 @@ void add_diff(Tool& t) {
         return Step([&t, preset](Connection& c) {
             BoardControl& board = c.board();
             const std::vector<PresetDifference> found = differences(board, *preset);
-            ordered_json list = differences_json(found, !t.o.json);
-            if (!t.o.json && found.empty())
-                std::printf("no difference\n");
-            return ordered_json{{"differences", list}};
+            if (!t.o.json) {
+                print_differences(found);
+                if (found.empty())
+                    std::printf("no difference\n");
+            }
+            return ordered_json{{"differences", differences_json(found)}};
         });
     });
 }

@@ -471,11 +471,14 @@ std::vector<PresetDifference> differences(BoardControl& board, const Preset& pre
     return found;
 }
 
-nlohmann::ordered_json difference_json(const PresetDifference& d) {
-    return {{"place", place_name(d.place)},
-            {"name", d.setting->name},
-            {"preset", d.in_preset},
-            {"board", d.on_board}};
+nlohmann::ordered_json differences_json(const std::vector<PresetDifference>& found) {
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (const PresetDifference& d : found)
+        list.push_back({{"place", place_name(d.place)},
+                        {"name", d.setting->name},
+                        {"preset", d.in_preset},
+                        {"board", d.on_board}});
+    return list;
 }
 
 } // namespace c812::host

@@ -95,8 +95,9 @@ struct PresetDifference {
     std::string on_board; // "no answer" when the board gave none
 };
 std::vector<PresetDifference> differences(BoardControl& board, const Preset& preset);
-// {"place", "name", "preset", "board"}, the values in the tool's words.
-nlohmann::ordered_json difference_json(const PresetDifference& difference);
+// A list of {"place", "name", "preset", "board"}, the values in the tool's
+// words.
+nlohmann::ordered_json differences_json(const std::vector<PresetDifference>& found);
 // "channel 1", "output 2", "board".
 std::string place_name(const PresetPlace& place);
 

@@ -71,13 +71,6 @@ std::filesystem::path presets_directory() {
     return {};
 }
 
-ordered_json differences_list(const std::vector<PresetDifference>& found) {
-    ordered_json list = ordered_json::array();
-    for (const PresetDifference& d : found)
-        list.push_back(difference_json(d));
-    return list;
-}
-
 } // namespace
 
 ApiResponse busy_response() {
@@ -391,7 +384,7 @@ ApiResponse WebApi::run(const ApiRequest& r, std::string_view body) {
                              preset_json(*board_, save_preset(*board_, whole_board(), six_axis_)));
     case Endpoint::PresetDiff:
         return json_response(200,
-                             {{"differences", differences_list(differences(*board_, *r.preset))}});
+                             {{"differences", differences_json(differences(*board_, *r.preset))}});
     case Endpoint::PresetLoad:
         return load_preset(*r.preset, r.force, "the preset");
     case Endpoint::Presets:
@@ -448,7 +441,7 @@ ApiResponse WebApi::load_preset(const Preset& preset, bool force, const std::str
     publish_everywhere();
     ordered_json j = {{"steps", steps.size()},
                       {"settings", preset.values.size()},
-                      {"kept-otherwise", differences_list(kept)}};
+                      {"kept-otherwise", differences_json(kept)}};
     if (kept.empty())
         return json_response(200, j);
     j["error"] =
